@@ -1,0 +1,148 @@
+#include "compiler/compile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "image/test_run.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::size_t slot(int n) { return 32 + 32 * static_cast<std::size_t>(n); }
+
+/// Bytes of the image at [from, from + count) as a string.
+std::string bytesAt(const Bytes& image, std::size_t from, std::size_t count) {
+  return std::string(image.begin() + static_cast<std::ptrdiff_t>(from),
+                     image.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+class CompileTest : public RunTest {
+ protected:
+  /// Row 22 after compiling a message file of these bytes, which must fail.
+  std::string failingMessage(const std::string& source) {
+    fake::files().addFile("DEMO.TXT", source);
+    return endingMessage([&] { compile(run, "DEMO"); });
+  }
+};
+
+TEST_F(CompileTest, WholeFileGivesTheExactImage) {
+  fake::files().addFile("demo.txt",
+                        "' Messages of the test terminal\r\n"
+                        "slave 7\r\n"
+                        "\r\n"
+                        "  12 >Hello   ' not a comment\r\n"
+                        "3 > it's >here\r"
+                        "007\t>x\r\n"
+                        "20 >" +
+                            std::string(32, 'a') +
+                            "bcdefgh\r\n"
+                            "15 >long text of the earlier definition\r\n"
+                            "15 >short\r\n"
+                            "SLAVE 9 ' the later one counts\r\n");
+  compile(run, "DEMO");
+
+  Bytes image = fake::files().bytesOf("demo.epr");
+  ASSERT_EQ(image.size(), kImageSize);
+  Bytes expected(kImageSize, 0xFF);
+  expected[0] = 3;  // highest 20: floor(21 / 8) + 1
+  expected[1] = 9;
+  auto put = [&](int n, const std::string& text) {
+    std::copy(text.begin(), text.end(), expected.begin() + slot(n));
+  };
+  put(12, "Hello   ' not a comment");
+  put(3, " it's >here");
+  put(7, "x");
+  put(20, std::string(32, 'a'));
+  put(15, "short");
+  EXPECT_EQ(image, expected);
+  EXPECT_EQ(bytesAt(image, slot(15), 6), "short\xFF");
+
+  EXPECT_EQ(rowText(run.screen, 24), "LINEA = 10...OK");
+  EXPECT_EQ(fake::files().peakOpenHandles, 1);
+}
+
+TEST_F(CompileTest, FileWithoutStatementsGivesAnEmptyImage) {
+  for (std::string source : {"",
+                             "\r\n \t\r' only a comment\r\n\x1A"
+                             "12 >x"}) {
+    fake::resetFiles();
+    startRun();
+    fake::files().addFile("DEMO.TXT", source);
+    compile(run, "DEMO");
+    Bytes expected(kImageSize, 0xFF);
+    expected[0] = 1;
+    expected[1] = 1;
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), expected);
+  }
+  EXPECT_EQ(rowText(run.screen, 24), "LINEA = 3...OK");
+}
+
+TEST_F(CompileTest, EmptyTextBlanksItsSlotAndStillCountsAsHighest) {
+  fake::files().addFile("DEMO.TXT", "5 >abcdef\r\n5 >\r\n8 >\r\n");
+  compile(run, "DEMO");
+  Bytes image = fake::files().bytesOf("DEMO.EPR");
+  EXPECT_EQ(image[0], 2);
+  EXPECT_EQ(bytesAt(image, slot(5), 32), std::string(32, '\xFF'));
+}
+
+struct BadLine {
+  std::string line;
+  std::string reason;
+};
+
+class CompileLineErrorTest : public CompileTest,
+                             public testing::WithParamInterface<BadLine> {};
+
+TEST_P(CompileLineErrorTest, ShowsTheReasonWithTheLineNumber) {
+  fake::files().addFile("DEMO.EPR", "earlier image");
+  std::string source = "SLAVE 3\r\n' comment\r\n" + GetParam().line +
+                       "\r\n12 >never read\r\nnor this\r\n";
+  EXPECT_EQ(failingMessage(source),
+            "Errore: (LINEA = 3): " + GetParam().reason);
+  EXPECT_EQ(rowText(run.screen, 24), "Premere un tasto...");
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier image");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+}
+
+const std::string kBadStatement = "Istruzione non valida.";
+const std::string kSlaveSyntax = "Usare sintassi:   SLAVE 1 \xF6 31";
+const std::string kBadSlave = "Numero SLAVE non valido.";
+const std::string kMessageSyntax = "Usare sintassi:   0 \xF6 894 >TESTO";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CompileLineErrorTest,
+    testing::Values(
+        BadLine{"SLAVE 0", kBadSlave}, BadLine{"SLAVE 32", kBadSlave},
+        BadLine{"SLAVE", kBadSlave}, BadLine{"Slave x", kBadSlave},
+        BadLine{"SLAVE 3 4", kSlaveSyntax}, BadLine{"SLAVE x 4", kSlaveSyntax},
+        BadLine{"12>Hello", kBadStatement}, BadLine{"895 >x", kBadStatement},
+        BadLine{"-1 >x", kBadStatement}, BadLine{"MESSAGE 1 >x", kBadStatement},
+        BadLine{"12 Hello", kMessageSyntax}, BadLine{"12", kMessageSyntax},
+        BadLine{"12 'x >y", kMessageSyntax}));
+
+TEST_F(CompileTest, LineCountDoesNotWrapOnLongFiles) {
+  std::string source;
+  for (int i = 1; i < 40000; ++i) source += "' line\r\n";
+  EXPECT_EQ(failingMessage(source + "oops\r\n"),
+            "Errore: (LINEA = 40000): " + kBadStatement);
+}
+
+TEST_F(CompileTest, MissingMessageFileShowsFileNotFound) {
+  EXPECT_EQ(endingMessage([&] { compile(run, "DEMO"); }), "File non trovato.");
+  EXPECT_EQ(endingMessage([&] { compile(run, "DE*MO"); }), "Nome file errato.");
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
+}
+
+TEST_F(CompileTest, FailedImageWriteLeavesTheEarlierImage) {
+  fake::files().addFile("DEMO.EPR", "earlier image");
+  fake::files().failNext(fake::Op::kWrite, ENOSPC);
+  EXPECT_EQ(failingMessage("1 >x\r\n"), "Errore fatale (61)");
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier image");
+  EXPECT_EQ(fake::files().namesIn(".").size(), 2u);  // DEMO.EPR and DEMO.TXT
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The console on an ECMA-48 terminal: the screen operations, the frames,
+// the keyboard, the beep, the signals, and taking and giving back the
+// terminal.
+#include "console/console.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+/// Silence after which a lone ESC is the Escape key.
+constexpr std::int64_t kEscapeQuietNs = 50 * kMs;
+/// About one tick of the PC clock: how long a key wait sleeps per turn.
+constexpr std::int64_t kKeyWaitTurnNs = 55 * kMs;
+/// Ticks of the PC clock that the beep holds the run.
+constexpr std::int64_t kBeepTicks = 8;
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+/// The Linux console's bell: 800 Hz for 247 ms, and its defaults again.
+constexpr std::string_view kBellTone = "\x1b[10;800]\x1b[11;247]";
+constexpr std::string_view kBellDefaults = "\x1b[10]\x1b[11]";
+
+/// What puts the terminal back as the run found it, in one piece.
+std::string releaseSequence(const Run& run) {
+  std::string bytes;
+  if (run.bellToneSet) bytes += kBellDefaults;
+  bytes += kResetAttributes;
+  bytes += kShowCursor;
+  return bytes;
+}
+
+/// Lends the terminal to the shell while the process is stopped.
+void suspend(Run& run) {
+  if (run.consoleTaken) {
+    if (run.terminal.outputIsTerminal) run.output += releaseSequence(run);
+    flushScreen(run);
+    run.bellToneSet = false;
+    giveTerminalBack();
+  }
+  stopProcess();
+}
+
+/// Takes the terminal again after a stop and redraws the whole screen from
+/// the model, since the shell may have written anything over it.
+void takeBack(Run& run) {
+  if (!run.consoleTaken) return;
+  takeTerminalAgain();
+  if (!run.terminal.outputIsTerminal) return;
+  writeOutput(std::string(kHideCursor) + std::string(kLightGreyOnBlack));
+  run.shown = blankScreen(run.screen.rows, run.screen.cols);
+  run.clearPending = true;
+  flushScreen(run);
+}
+
+void readKeyboard(Run& run, std::int64_t waitNs) {
+  switch (readInput(run.input, waitNs)) {
+    case InputStatus::kSome:
+      run.lastInputNs = monotonicNs();
+      break;
+    case InputStatus::kEnded:
+      run.inputEnded = true;
+      break;
+    case InputStatus::kNone:
+      break;
+  }
+}
+
+/// Nothing more is coming for now: an ESC or an unfinished sequence at the
+/// end of the input stands as it is.
+bool inputQuiet(const Run& run) {
+  return run.inputEnded || monotonicNs() - run.lastInputNs >= kEscapeQuietNs;
+}
+
+/// A recorded break request ends the run here, dropping the typed keys.
+void takeBreakRequest(Run& run) {
+  if (!run.breakRequested) return;
+  run.input.clear();
+  endRun(run, kExitFailed);
+}
+
+/// How long a key wait may sleep before the next poll: until an undecided
+/// ESC prefix becomes decidable, else about one tick.
+std::int64_t keyWaitTurn(const Run& run) {
+  if (run.input.empty()) return kKeyWaitTurnNs;
+  std::int64_t left = run.lastInputNs + kEscapeQuietNs - monotonicNs();
+  return std::max<std::int64_t>(left, 1);
+}
+
+/// The time at which the PC clock shows `tick`, counted from `originNs`:
+/// every 1193180 ticks take exactly 65536 s; the rest is rounded up to the
+/// microsecond from which ticksSince counts it.
+std::int64_t tickTimeNs(std::int64_t originNs, std::int64_t tick) {
+  std::int64_t seconds = tick / 1'193'180 * 65'536;
+  std::int64_t rest = tick % 1'193'180;
+  std::int64_t micros = (rest * 65'536'000'000 + 1'193'179) / 1'193'180;
+  return originNs + seconds * 1'000'000'000 + micros * 1000;
+}
+
+/// Holds the run until the PC clock has advanced `ticks` ticks.
+void holdTicks(Run& run, std::int64_t ticks) {
+  std::int64_t target = ticksSince(run.clockOriginNs, monotonicNs()) + ticks;
+  std::int64_t deadline = tickTimeNs(run.clockOriginNs, target);
+  while (ticksSince(run.clockOriginNs, monotonicNs()) < target) {
+    sleepUntil(deadline);
+    serviceSignals(run);
+  }
+}
+
+}  // namespace
+
+void setUpConsole(Run& run) {
+  run.clockOriginNs = monotonicNs();
+  run.terminal = takeTerminal();
+  run.screen = blankScreen(run.terminal.rows, run.terminal.cols);
+  run.shown = run.screen;
+  run.clearPending = false;
+  run.dirty = false;
+  run.lastFlushNs = run.clockOriginNs;
+  installSignalFlags();
+  run.consoleTaken = true;
+  if (run.terminal.outputIsTerminal) {
+    writeOutput(std::string(kHideCursor) + std::string(kLightGreyOnBlack));
+  }
+}
+
+void giveConsoleBack(Run& run) {
+  if (!run.consoleTaken) return;
+  if (run.terminal.outputIsTerminal) {
+    run.output += releaseSequence(run);
+    flushScreen(run);
+  } else {
+    flushScreen(run);
+    std::string text = plainTextOf(run.screen);
+    if (!text.empty()) writeOutput(text);
+  }
+  run.consoleTaken = false;
+  giveTerminalBack();
+  restoreSignals();
+}
+
+void flushScreen(Run& run) {
+  std::string bytes;
+  if (run.terminal.outputIsTerminal) {
+    if (run.dirty || run.clearPending) {
+      bytes = renderFrame(run.screen, run.shown, run.clearPending,
+                          run.terminal.utf8);
+    }
+    bytes += run.output;
+  }
+  run.output.clear();
+  run.dirty = false;
+  run.clearPending = false;
+  run.lastFlushNs = monotonicNs();
+  if (!bytes.empty()) writeOutput(bytes);
+}
+
+void serviceSignals(Run& run) {
+  bool resumed = false;
+  for (;;) {
+    PendingSignals signals = takePendingSignals();
+    if (signals.interrupt) run.breakRequested = true;
+    if (signals.terminate) endRun(run, kExitFailed);
+    if (signals.stop) {
+      suspend(run);
+      takeBack(run);
+      resumed = true;
+      continue;  // the continue signal that woke us is already handled
+    }
+    if (signals.resume && !resumed) takeBack(run);
+    return;
+  }
+}
+
+void clearScreen(Run& run) {
+  runStep(run, [&] {
+    clearModel(run.screen);
+    run.clearPending = true;
+    run.dirty = true;
+  });
+}
+
+void moveCursor(Run& run, int row, int col) {
+  runStep(run, [&] {
+    if (!moveModelCursor(run.screen, row, col)) {
+      fail(failure::kInvalidArgument);
+    }
+    run.dirty = true;
+  });
+}
+
+void writeText(Run& run, std::string_view text) {
+  runStep(run, [&] {
+    takeBreakRequest(run);
+    writeModel(run.screen, text);
+    run.dirty = run.dirty || !text.empty();
+  });
+}
+
+void newLine(Run& run) {
+  runStep(run, [&] {
+    newLineModel(run.screen);
+    run.dirty = true;
+  });
+}
+
+void beep(Run& run) {
+  runStep(run, [&] {
+    if (run.terminal.outputIsTerminal) {
+      if (run.terminal.linuxConsole && !run.bellToneSet) {
+        run.output += kBellTone;
+        run.bellToneSet = true;
+      }
+      run.output += '\a';
+    }
+    flushScreen(run);
+    holdTicks(run, kBeepTicks);
+  });
+}
+
+std::optional<Key> pollKey(Run& run) {
+  return runStep(run, [&]() -> std::optional<Key> {
+    serviceSignals(run);
+    readKeyboard(run, 0);
+    DecodedKey decoded = decodeKey(run.input, inputQuiet(run));
+    if (!decoded.key) return std::nullopt;
+    takeBreakRequest(run);
+    run.input.erase(0, decoded.consumed);
+    return decoded.key;
+  });
+}
+
+void waitAnyKey(Run& run) {
+  while (!pollKey(run)) {
+    // A script's input that has ended can bring no key: end as if one came.
+    if (run.inputEnded && run.input.empty()) return;
+    flushScreen(run);
+    readKeyboard(run, keyWaitTurn(run));
+    serviceSignals(run);
+  }
+}
+
+std::int64_t ticksSince(std::int64_t originNs, std::int64_t nowNs) {
+  if (nowNs <= originNs) return 0;
+  // Whole microseconds × 1193180 / 65536 per second, exactly in integers:
+  // the whole seconds first, so that no product overflows in years.
+  std::int64_t micros = (nowNs - originNs) / 1000;
+  std::int64_t seconds = micros / 1'000'000;
+  std::int64_t secondsScaled = seconds * 1'193'180;
+  std::int64_t rest =
+      (secondsScaled % 65'536) * 1'000'000 + (micros % 1'000'000) * 1'193'180;
+  return secondsScaled / 65'536 + rest / 65'536'000'000;
+}

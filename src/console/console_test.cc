@@ -1,0 +1,327 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/console_test_support.h"
+
+using fake::kMs;
+using fake::kSecond;
+
+namespace {
+
+std::size_t countOf(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST_F(ConsoleTest, TakingHidesTheCursorAndSetsTheColourButDrawsNothing) {
+  setUpConsole(run);
+  EXPECT_EQ(output(), "\x1b[?25l\x1b[0;37;40m");
+  EXPECT_EQ(fake::terminal().takes, 1);
+  EXPECT_EQ(fake::terminal().signalInstalls, 1);
+  flushScreen(run);
+  EXPECT_EQ(fake::terminal().writes, 1);
+}
+
+TEST_F(ConsoleTest, GivingBackSendsTheLastFrameAndTheResetInOneWrite) {
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "...OK");
+  giveConsoleBack(run);
+  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1H...OK\x1b[1;6H\x1b[0m\x1b[?25h");
+  EXPECT_EQ(fake::terminal().writes, 1);
+  EXPECT_FALSE(fake::terminal().taken);
+  EXPECT_EQ(fake::terminal().signalRestores, 1);
+  giveConsoleBack(run);  // a second time changes nothing
+  EXPECT_EQ(fake::terminal().writes, 1);
+  EXPECT_EQ(fake::terminal().givesBack, 1);
+}
+
+TEST_F(ConsoleTest, TheLinuxConsoleBellToneIsSetOnceAndPutBackAtTheEnd) {
+  fake::terminal().facts.linuxConsole = true;
+  takeConsole();
+  beep(run);
+  beep(run);
+  giveConsoleBack(run);
+  EXPECT_EQ(output(),
+            "\x1b[10;800]\x1b[11;247]\a\a\x1b[10]\x1b[11]\x1b[0m\x1b[?25h");
+}
+
+TEST_F(ConsoleTest, OutputThatIsNotATerminalGetsTheTextRowsAtTheEndOnly) {
+  fake::terminal().facts.outputIsTerminal = false;
+  fake::terminal().inputEnds = true;
+  takeConsole();
+  EXPECT_EQ(endStatusOf([&] {
+              showErrorScreen(run, "File non trovato.", Disarm::kNowhere);
+            }),
+            kExitFailed);
+  EXPECT_EQ(output(), "");
+  giveConsoleBack(run);
+  EXPECT_EQ(output(), "File non trovato.\nPremere un tasto...\n");
+}
+
+TEST_F(ConsoleTest, BeepRingsAfterTheFrameAndHoldsEightTicks) {
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "x");
+  std::int64_t before = fake::nowNs();
+  beep(run);
+  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1Hx\x1b[1;2H\a");
+  EXPECT_EQ(fake::terminal().writes, 1);
+  std::int64_t held = fake::nowNs() - before;
+  EXPECT_GT(held, 7 * 54'925'494);
+  EXPECT_LE(held, 8 * 54'925'494 + 1000);
+  EXPECT_EQ(ticksSince(run.clockOriginNs, fake::nowNs()) -
+                ticksSince(run.clockOriginNs, before),
+            8);
+}
+
+TEST_F(ConsoleTest, StepBoundariesFlushAtMostEvery20Ms) {
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "a");
+  fake::advanceClockBy(5 * kMs);
+  writeText(run, "b");
+  EXPECT_EQ(fake::terminal().writes, 0);
+  fake::advanceClockBy(20 * kMs);
+  writeText(run, "c");  // its boundary sends what came before it
+  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1Hab\x1b[1;3H");
+  flushScreen(run);
+  EXPECT_EQ(fake::terminal().writes, 2);
+}
+
+TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
+  takeConsole();
+  int runs = 0;
+  int result = runStep(run, [&] {
+    if (++runs < 3) fail(failure::kDeviceIoError);
+    return 42;
+  });
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(run.handling);
+  flushScreen(run);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
+  for (FailureCode code : {failure::kNotOpen, failure::kDeviceIoError}) {
+    run = ::Run{};
+    fake::resetTerminal();
+    fake::terminal().inputEnds = true;
+    takeConsole();
+    int runs = 0;
+    EXPECT_EQ(endStatusOf([&] {
+                runStep(run, [&] {
+                  ++runs;
+                  fail(code);
+                });
+              }),
+              kExitFailed);
+    EXPECT_EQ(runs, kMaxRepetitions + 1);
+    EXPECT_EQ(row(22), "Errore fatale (" + std::to_string(code) + ")");
+  }
+}
+
+TEST_F(ConsoleTest, TheFailureScreenBeepsClearsShowsAndWaitsForAKey) {
+  takeConsole();
+  writeText(run, "Linea    17");
+  fake::typeAt(fake::nowNs() + 3 * kSecond, "x");
+  EXPECT_EQ(
+      endStatusOf([&] { runStep(run, [] { fail(failure::kFileNotFound); }); }),
+      kExitFailed);
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(22), "File non trovato.");
+  EXPECT_EQ(row(24), "Premere un tasto...");
+  EXPECT_EQ(run.screen.row, 24);
+  EXPECT_EQ(run.screen.col, 20);
+  // The earlier text is on the terminal when it beeps, then cleared.
+  auto bell = output().find('\a');
+  ASSERT_NE(bell, std::string::npos);
+  EXPECT_LT(output().find("Linea"), bell);
+  EXPECT_GT(output().find("\x1b[2J"), bell);
+  EXPECT_NE(output().find("\x1b[22;1HFile non trovato."), std::string::npos);
+  // It waited for the key.
+  EXPECT_GE(fake::nowNs(), fake::kStartNs + 3 * kSecond);
+  EXPECT_TRUE(run.input.empty());
+}
+
+TEST_F(ConsoleTest, EachCodeShowsItsMessage) {
+  struct Case {
+    FailureCode code;
+    const char* message;
+  };
+  for (auto [code, message] :
+       {Case{24, "Timeout: il TERMINALE non risponde."},
+        Case{53, "File non trovato."}, Case{76, "File non trovato."},
+        Case{64, "Nome file errato."},
+        Case{68, "Dispositivo COM non disponibile."},
+        Case{69, "Errore fatale (69)"}, Case{5, "Errore fatale (5)"},
+        Case{61, "Errore fatale (61)"}, Case{255, "Errore fatale (255)"}}) {
+    run = ::Run{};
+    fake::resetTerminal();
+    fake::terminal().inputEnds = true;
+    takeConsole();
+    EXPECT_EQ(endStatusOf([&] { runStep(run, [&] { fail(code); }); }),
+              kExitFailed);
+    EXPECT_EQ(row(22), message) << code;
+  }
+}
+
+TEST_F(ConsoleTest, ACursorOutsideTheScreenIsFatal5) {
+  fake::terminal().inputEnds = true;
+  takeConsole();
+  EXPECT_EQ(endStatusOf([&] { moveCursor(run, 26, 1); }), kExitFailed);
+  EXPECT_EQ(row(22), "Errore fatale (5)");
+}
+
+TEST_F(ConsoleTest, AFailureDuringAFailureScreenIsTheLastResortReport) {
+  // On a 10-row screen the failure screen's own move to row 22 fails.
+  fake::terminal().facts.rows = 10;
+  fake::terminal().facts.cols = 20;
+  takeConsole();  // no key will ever come: a key wait would not end
+  EXPECT_EQ(endStatusOf(
+                [&] { runStep(run, [] { fail(failure::kReceiveOverflow); }); }),
+            kExitFailed);
+  EXPECT_EQ(row(1), "");
+  std::string report = row(2) + row(3);
+  EXPECT_EQ(report.substr(0, 19), "Error 5 at pgm-ctr:");
+  EXPECT_GT(std::stol(report.substr(19)), 20000);
+  EXPECT_EQ(countOf(output(), "\a"), 1);  // no second beep
+}
+
+TEST_F(ConsoleTest, LineErrorMessage) {
+  fake::terminal().inputEnds = true;
+  takeConsole();
+  EXPECT_EQ(endStatusOf(
+                [&] { showLineError(run, 40000, "Numero SLAVE non valido."); }),
+            kExitFailed);
+  EXPECT_EQ(row(22), "Errore: (LINEA = 40000): Numero SLAVE non valido.");
+}
+
+TEST_F(ConsoleTest, APendingBreakEndsTheErrorScreenAtItsMessage) {
+  takeConsole();
+  writeText(run, "Linea 3");
+  fake::signalAt(fake::nowNs(), PendingSignals{.interrupt = true});
+  fake::type("x");
+  EXPECT_EQ(
+      endStatusOf([&] { showErrorScreen(run, "Errore: x", Disarm::kNowhere); }),
+      kExitFailed);
+  EXPECT_EQ(countOf(output(), "\a"), 1);
+  for (int number = 1; number <= 25; ++number) EXPECT_EQ(row(number), "");
+  EXPECT_TRUE(run.input.empty());  // the typed keys are dropped
+}
+
+TEST_F(ConsoleTest, ABreakWaitsForAKeyOrTheNextText) {
+  takeConsole();
+  fake::signalAt(fake::nowNs(), PendingSignals{.interrupt = true});
+  clearScreen(run);
+  moveCursor(run, 24, 1);
+  newLine(run);
+  EXPECT_EQ(pollKey(run), std::nullopt);
+  EXPECT_TRUE(run.breakRequested);
+  fake::type("\x1b[A");
+  EXPECT_EQ(endStatusOf([&] { pollKey(run); }), kExitFailed);
+  EXPECT_TRUE(run.input.empty());
+}
+
+TEST_F(ConsoleTest, PollKeyTakesOneKeyAtATimeAndNeverWaits) {
+  takeConsole();
+  fake::type("\x1bOPa\x1b");
+  EXPECT_EQ(pollKey(run), Key("\0\x3B", 2));
+  EXPECT_EQ(pollKey(run), Key("a"));
+  EXPECT_EQ(pollKey(run), std::nullopt);  // the ESC may start a sequence
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
+  fake::advanceClockBy(50 * kMs);
+  EXPECT_EQ(pollKey(run), kEscapeKey);
+}
+
+TEST_F(ConsoleTest, ATypeAheadKeyEndsTheKeyWaitAtOnce) {
+  takeConsole();
+  fake::type("\x03");  // Ctrl+C is an ordinary key
+  waitAnyKey(run);
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
+  EXPECT_TRUE(run.input.empty());
+}
+
+TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "Premere");
+  fake::typeAt(fake::nowNs() + 2 * kSecond, "\x1b");
+  waitAnyKey(run);
+  EXPECT_EQ(countOf(output(), "Premere"), 1);
+  // The lone ESC was taken as Escape once 50 ms had passed without more.
+  EXPECT_GE(fake::nowNs(), fake::kStartNs + 2050 * kMs);
+  EXPECT_LT(fake::nowNs(), fake::kStartNs + 2200 * kMs);
+  EXPECT_LT(fake::terminal().writes, 5);
+}
+
+TEST_F(ConsoleTest, TheKeyWaitEndsWhenTheInputHasEnded) {
+  takeConsole();
+  fake::typeAt(fake::nowNs() + kSecond, "\x1b[");
+  fake::terminal().inputEnds = true;
+  waitAnyKey(run);  // the unfinished sequence, taken as it stands
+  EXPECT_TRUE(run.input.empty());
+  waitAnyKey(run);  // nothing at all left: ends as if a key came
+  EXPECT_TRUE(run.inputEnded);
+  EXPECT_EQ(pollKey(run), std::nullopt);
+}
+
+TEST_F(ConsoleTest, TerminateOrHangupEndsTheRunAtTheNextStep) {
+  takeConsole();
+  fake::signalAt(fake::nowNs() + 100 * kMs, PendingSignals{.terminate = true});
+  writeText(run, "a");
+  fake::advanceClockBy(100 * kMs);
+  EXPECT_EQ(endStatusOf([&] { writeText(run, "b"); }), kExitFailed);
+  EXPECT_EQ(row(1), "a");
+}
+
+TEST_F(ConsoleTest, TerminateCutsTheKeyWaitShort) {
+  takeConsole();
+  fake::signalAt(fake::nowNs() + 5 * kSecond,
+                 PendingSignals{.terminate = true});
+  EXPECT_EQ(endStatusOf([&] { waitAnyKey(run); }), kExitFailed);
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs + 5 * kSecond);
+}
+
+TEST_F(ConsoleTest, StopGivesTheTerminalBackAndContinueRedrawsOnce) {
+  fake::terminal().facts.linuxConsole = true;
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "Kbyte");
+  beep(run);
+  fake::terminal().output.clear();
+  fake::signalAt(fake::nowNs(), PendingSignals{.stop = true});
+  writeText(run, "!");
+  writeText(run, "?");
+  EXPECT_EQ(fake::terminal().stops, 1);
+  EXPECT_EQ(fake::terminal().givesBack, 1);
+  EXPECT_EQ(fake::terminal().takesAgain, 1);
+  EXPECT_TRUE(fake::terminal().taken);
+  EXPECT_EQ(output(),
+            "\x1b[10]\x1b[11]\x1b[0m\x1b[?25h"        // given back
+            "\x1b[?25l\x1b[0;37;40m"                  // taken again
+            "\x1b[2J\x1b[H\x1b[1;1HKbyte\x1b[1;6H");  // redrawn
+}
+
+TEST_F(ConsoleTest, AContinueAloneRedrawsTheScreen) {
+  takeConsole();
+  clearScreen(run);
+  writeText(run, "abc");
+  flushScreen(run);
+  fake::terminal().output.clear();
+  fake::signalAt(fake::nowNs(), PendingSignals{.resume = true});
+  newLine(run);
+  EXPECT_EQ(fake::terminal().takesAgain, 1);
+  EXPECT_EQ(output(),
+            "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;1Habc\x1b[1;4H");
+}

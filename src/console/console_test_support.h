@@ -1,0 +1,41 @@
+// A fresh fake terminal and a console taken on it, for the console's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "platform/fake_terminal.h"
+
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::resetTerminal(); }
+
+  /// Takes the console with the fake's facts as the test has set them,
+  /// and forgets the start-up bytes.
+  void takeConsole() {
+    setUpConsole(run);
+    installFailureHandler(run);
+    setUpTimeout(run, 20);
+    fake::terminal().output.clear();
+    fake::terminal().writes = 0;
+  }
+
+  /// Runs `body` to the end of the run; the exit status, or -1 when the
+  /// body returned instead.
+  int endStatusOf(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const RunEnded& ended) {
+      return ended.exitStatus;
+    }
+    return -1;
+  }
+
+  std::string row(int number) { return rowText(run.screen, number); }
+  const std::string& output() { return fake::terminal().output; }
+
+  ::Run run;  // "::": testing::Test has a Run() of its own
+};

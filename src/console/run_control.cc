@@ -1,0 +1,161 @@
+// The step frame, the failure handler, the error screens, the terminal
+// timeout and the end of the run.
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+
+constexpr std::string_view kTimeoutMessage =
+    "Timeout: il TERMINALE non risponde.";
+/// A frame goes out at a step boundary once this much time has passed.
+constexpr std::int64_t kFlushIntervalNs = 20'000'000;
+/// The PC clock's rate, 1193180 / 65536 ticks a second.
+constexpr double kTicksPerSecond = 1'193'180.0 / 65'536.0;
+
+std::string failureMessage(FailureCode code) {
+  switch (code) {
+    case failure::kDeviceTimeout:
+      return std::string(kTimeoutMessage);
+    case failure::kFileNotFound:
+    case failure::kPathNotFound:
+      return "File non trovato.";
+    case failure::kBadFileName:
+      return "Nome file errato.";
+    case failure::kDeviceUnavailable:
+      return "Dispositivo COM non disponibile.";
+    default:
+      return "Errore fatale (" + trimSpaces(numberText(code)) + ")";
+  }
+}
+
+/// A failure during a failure screen: reported on the screen as it stands,
+/// with no step, beep or key wait that could fail again.
+[[noreturn]] void lastResortReport(Run& run, FailureCode code, int place) {
+  newLineModel(run.screen);
+  writeModel(run.screen,
+             "Error" + numberText(code) + " at pgm-ctr:" + numberText(place));
+  run.dirty = true;
+  endRun(run, kExitFailed);
+}
+
+bool isRepeated(FailureCode code) {
+  return code == failure::kNotOpen || code == failure::kDeviceIoError;
+}
+
+std::int64_t currentTick(const Run& run) {
+  return ticksSince(run.clockOriginNs, monotonicNs());
+}
+
+bool counting(const TerminalTimeout& timeout) {
+  return timeout.armed || timeout.showing;
+}
+
+/// The expiry takes the run over: the timeout screen, which ends it.
+void actOnExpiry(Run& run) {
+  TerminalTimeout& timeout = run.timeout;
+  if (!(timeout.armed && timeout.expired && !timeout.showing)) return;
+  timeout.expired = false;
+  timeout.armed = false;
+  timeout.showing = true;
+  showErrorScreen(run, kTimeoutMessage, Disarm::kNowhere);
+}
+
+}  // namespace
+
+void countTicks(TerminalTimeout& timeout, std::int64_t tick) {
+  if (!counting(timeout) || tick <= timeout.lastTick) {
+    timeout.lastTick = std::max(timeout.lastTick, tick);
+    return;
+  }
+  std::int64_t ticks = tick - timeout.lastTick;
+  timeout.lastTick = tick;
+  if (ticks < timeout.remaining) {
+    timeout.remaining -= static_cast<unsigned>(ticks);
+    return;
+  }
+  // The countdown reached 0 at least once: reload, and count on with what
+  // is left of the ticks.
+  ticks -= timeout.remaining;
+  timeout.expired = true;
+  timeout.remaining =
+      timeout.period - static_cast<unsigned>(ticks % timeout.period);
+}
+
+void stepBoundary(Run& run) {
+  serviceSignals(run);
+  countTicks(run.timeout, currentTick(run));
+  actOnExpiry(run);
+  if (run.dirty && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
+    flushScreen(run);
+  }
+}
+
+void handleFailure(Run& run, FailureCode code, int place, int& repetitions) {
+  if (run.handling) lastResortReport(run, code, place);
+  run.handling = true;
+  if (isRepeated(code) && repetitions < kMaxRepetitions) {
+    ++repetitions;
+    run.handling = false;
+    return;
+  }
+  showErrorScreen(run, failureMessage(code), Disarm::kAfterBeep);
+}
+
+int placeOf(const std::source_location& where) {
+  std::string_view file = where.file_name();
+  int offset = 90000;
+  if (file.find("/driver/") != std::string_view::npos) offset = 10000;
+  if (file.find("/console/") != std::string_view::npos) offset = 20000;
+  if (file.find("/compiler/") != std::string_view::npos) offset = 30000;
+  if (file.find("/image/") != std::string_view::npos) offset = 40000;
+  if (file.find("/download/") != std::string_view::npos) offset = 50000;
+  return offset + static_cast<int>(where.line());
+}
+
+void showErrorScreen(Run& run, std::string_view message, Disarm disarmAt) {
+  beep(run);
+  if (disarmAt == Disarm::kAfterBeep) disarm(run);
+  clearScreen(run);
+  moveCursor(run, 22, 1);
+  writeText(run, message);
+  moveCursor(run, 24, 1);
+  writeText(run, "Premere un tasto...");
+  if (disarmAt == Disarm::kBeforeKeyWait) disarm(run);
+  waitAnyKey(run);
+  endRun(run, kExitFailed);
+}
+
+void showLineError(Run& run, long lineCount, std::string_view reason) {
+  std::string message = "Errore: (LINEA =" + numberText(lineCount) + "): ";
+  message += reason;
+  showErrorScreen(run, message, Disarm::kNowhere);
+}
+
+void installFailureHandler(Run& run) { run.handling = false; }
+
+void setUpTimeout(Run& run, int seconds) {
+  auto ticks = static_cast<unsigned>(seconds * kTicksPerSecond + 0.5);
+  // A period of at least one tick keeps the countdown meaningful.
+  run.timeout = TerminalTimeout{};
+  run.timeout.period = std::max(ticks, 1U);
+  run.timeout.remaining = run.timeout.period;
+}
+
+void arm(Run& run) {
+  runStep(run, [&] {
+    if (!counting(run.timeout)) run.timeout.lastTick = currentTick(run);
+    run.timeout.armed = true;
+  });
+}
+
+void disarm(Run& run) {
+  runStep(run, [&] {
+    countTicks(run.timeout, currentTick(run));
+    run.timeout.armed = false;
+    run.timeout.expired = false;
+    run.timeout.showing = false;
+  });
+}
+
+void endRun(Run&, int exitStatus) { throw RunEnded{exitStatus}; }

@@ -1,0 +1,67 @@
+#include "image/file_failures.h"
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+FailureCode fileFailureCode(int error, bool folderMissing) {
+  using namespace failure;
+  // EAGAIN and EWOULDBLOCK are one value on Linux and two on some systems,
+  // so they are tested apart from the switch.
+  if (error == EAGAIN || error == EWOULDBLOCK) return kWriteProtected;
+  switch (error) {
+    case ENOENT:
+      return folderMissing ? kPathNotFound : kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kAccessDenied;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return kWriteProtected;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EIO:
+      return kMediumFault;
+    case ENOMEM:
+      return kOutOfMemory;
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kBadFileName;
+    case ENXIO:
+    case ENODEV:
+      return kDeviceUnavailable;
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EBADF:
+      return kNotOpen;
+    default:
+      return kOtherFileFailure;
+  }
+}
+
+std::string folderPrefixOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+FailureCode fileFailureAt(int error, const std::string& path) {
+  if (error != ENOENT) return fileFailureCode(error);
+  std::string folder = folderPrefixOf(path);
+  if (folder.empty()) return fileFailureCode(error);
+  PathFacts facts;
+  bool folderThere = statPath(folder, facts) == 0 && facts.isDirectory;
+  return fileFailureCode(error, !folderThere);
+}
+
+void failFile(int error, const std::string& path) {
+  fail(fileFailureAt(error, path));
+}

@@ -1,0 +1,22 @@
+// What a refusal of the file system means to the user: the one table from
+// errno values to failure codes.
+#pragma once
+
+#include <string>
+
+#include "console/failure.h"
+
+/// The failure code of an errno of a file operation. A missing file (53)
+/// and a missing folder on its path (76) both come as ENOENT; the caller
+/// says which it was.
+FailureCode fileFailureCode(int error, bool folderMissing = false);
+
+/// The folder part of a path, with its final slash ("" for none).
+std::string folderPrefixOf(const std::string& path);
+
+/// fileFailureCode for a refusal of an operation on `path`; for ENOENT it
+/// looks whether the folder of the path is there.
+FailureCode fileFailureAt(int error, const std::string& path);
+
+/// Raises the failure code of a refusal of an operation on `path`.
+[[noreturn]] void failFile(int error, const std::string& path);

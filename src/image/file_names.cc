@@ -1,0 +1,68 @@
+#include "image/file_names.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/failure.h"
+#include "image/file_failures.h"
+#include "platform/files.h"
+
+namespace {
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+bool hasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiUpper(x) == asciiUpper(y);
+         });
+}
+
+std::optional<std::string> pickName(const std::vector<std::string>& names,
+                                    const std::string& wanted) {
+  std::optional<std::string> best;
+  for (const std::string& name : names) {
+    if (name == wanted) return name;
+    if (equalIgnoringCase(name, wanted) && (!best || name < *best)) {
+      best = name;
+    }
+  }
+  return best;
+}
+
+std::string finalComponentOf(const std::string& path) {
+  return path.substr(folderPrefixOf(path).size());
+}
+
+std::optional<std::string> findFile(const std::string& fullName) {
+  if (hasWildcard(fullName)) fail(failure::kBadFileName);
+  std::string prefix = folderPrefixOf(fullName);
+  std::vector<std::string> names;
+  if (int error = listFolder(prefix.empty() ? "." : prefix, names)) {
+    // The folder itself is the thing missing here.
+    fail(error == ENOENT ? failure::kPathNotFound : fileFailureCode(error));
+  }
+  std::optional<std::string> name = pickName(names, finalComponentOf(fullName));
+  if (!name) return std::nullopt;
+  return prefix + *name;
+}
+
+std::string imageNameLike(const std::string& messageFile) {
+  if (messageFile.size() < 4) return messageFile + ".EPR";
+  std::string stem = messageFile.substr(0, messageFile.size() - 4);
+  std::string extension = messageFile.substr(messageFile.size() - 4);
+  const std::string epr = ".EPR";
+  std::string result = stem;
+  for (std::size_t i = 0; i < epr.size(); ++i) {
+    result += isAsciiLower(extension[i]) ? asciiLower(epr[i]) : epr[i];
+  }
+  return result;
+}

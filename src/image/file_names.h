@@ -1,0 +1,34 @@
+// The names of the tool's two files: the base name followed by ".TXT" or
+// ".EPR", looked up in its folder without regard to ASCII letter case, as
+// the tool's users know them from systems whose names have no case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// True when the name holds a '*' or a '?', which no file of the tool may.
+bool hasWildcard(std::string_view name);
+
+/// True when the texts are equal once a to z are taken as A to Z.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+/// Of the names in a folder, the one that is `wanted`: the exact spelling
+/// when it is there, else the first in byte order that differs from it in
+/// ASCII letter case only. Nothing when none does.
+std::optional<std::string> pickName(const std::vector<std::string>& names,
+                                    const std::string& wanted);
+
+/// The path of the existing file whose name is `fullName` without regard to
+/// letter case, or nothing. Raises 64 for a wildcard and the folder's own
+/// refusal (76 for a missing folder) when its folder cannot be listed.
+std::optional<std::string> findFile(const std::string& fullName);
+
+/// The final component of a path.
+std::string finalComponentOf(const std::string& path);
+
+/// The name for a new image file next to a message file found as
+/// `messageFile` (a path ending in ".TXT" in any letter case): its stem, then
+/// ".EPR" with each letter in the case of the matching letter of ".TXT".
+std::string imageNameLike(const std::string& messageFile);

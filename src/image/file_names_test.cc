@@ -1,0 +1,63 @@
+#include "image/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include "console/failure.h"
+#include "platform/fake_files.h"
+
+namespace {
+
+TEST(PickNameTest, ExactSpellingWinsElseFirstInByteOrder) {
+  std::vector<std::string> names = {"demo.txt", "Demo.Txt", "DEMO.TXT",
+                                    "other"};
+  EXPECT_EQ(pickName(names, "DEMO.TXT"), "DEMO.TXT");
+  EXPECT_EQ(pickName({"demo.txt", "Demo.Txt", "dEMO.TXT"}, "DEMO.TXT"),
+            "Demo.Txt");
+  EXPECT_EQ(pickName(names, "DEMO.EPR"), std::nullopt);
+  // Only ASCII letters fold: an accented letter must match as it is.
+  EXPECT_EQ(pickName({"\x84.TXT"}, "\x8E.TXT"), std::nullopt);
+  EXPECT_EQ(pickName({"DEMO.TXT.bak"}, "DEMO.TXT"), std::nullopt);
+}
+
+TEST(ImageNameLikeTest, TakesTheCaseOfTheMessageFile) {
+  EXPECT_EQ(imageNameLike("demo.txt"), "demo.epr");
+  EXPECT_EQ(imageNameLike("DEMO.TXT"), "DEMO.EPR");
+  EXPECT_EQ(imageNameLike("Demo.Txt"), "Demo.Epr");
+  EXPECT_EQ(imageNameLike("dEmO.tXt"), "dEmO.ePr");
+  EXPECT_EQ(imageNameLike(".TXT"), ".EPR");
+}
+
+class FindFileTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::resetFiles(); }
+};
+
+TEST_F(FindFileTest, FindsTheFileInItsFolderWhateverItsCase) {
+  fake::files().addFile("examples/Demo.txt", "");
+  fake::files().addFile("DEMO.TXT", "");
+  EXPECT_EQ(findFile("examples/DEMO.TXT"), "examples/Demo.txt");
+  EXPECT_EQ(findFile("demo.txt"), "DEMO.TXT");
+  EXPECT_EQ(findFile("examples/OTHER.TXT"), std::nullopt);
+  EXPECT_EQ(findFile(".TXT"), std::nullopt);
+}
+
+TEST_F(FindFileTest, WildcardsAndMissingFoldersFail) {
+  auto codeOf = [](const std::string& name) {
+    try {
+      findFile(name);
+    } catch (const Failure& failure) {
+      return failure.code;
+    }
+    return 0;
+  };
+  fake::files().addFile("plain", "");
+  EXPECT_EQ(codeOf("DE*MO.TXT"), 64);
+  EXPECT_EQ(codeOf("a?/DEMO.TXT"), 64);
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kList), 0);
+  EXPECT_EQ(codeOf("gone/DEMO.TXT"), 76);
+  EXPECT_EQ(codeOf("plain/DEMO.TXT"), 76);
+  fake::files().failNext(fake::Op::kList, EACCES);
+  EXPECT_EQ(codeOf("DEMO.TXT"), 75);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "image/image_file.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "image/file_failures.h"
+#include "image/file_names.h"
+#include "platform/files.h"
+
+namespace {
+
+/// The image file to be replaced, or the name of the new one.
+struct ImageTarget {
+  std::string path;
+  bool exists = false;
+  unsigned mode = 0;  ///< the permission bits the new file keeps
+};
+
+/// How many names a temporary file may try before the folder is taken as
+/// too full of left-over temporaries.
+constexpr int kTemporaryAttempts = 100;
+
+/// Where the image goes: the existing image file in any letter case, which
+/// must be a writable file; otherwise a new one named after the message
+/// file's letter case.
+ImageTarget findTarget(const std::string& fullName,
+                       const std::string& messageFile) {
+  std::optional<std::string> found = findFile(fullName);
+  if (!found) {
+    std::string name = finalComponentOf(fullName);
+    std::string messageName = finalComponentOf(messageFile);
+    std::string expected = name.substr(0, name.size() - 4) + ".TXT";
+    if (equalIgnoringCase(messageName, expected)) {
+      name = imageNameLike(messageName);
+    }
+    return ImageTarget{folderPrefixOf(fullName) + name, false, 0};
+  }
+  PathFacts facts;
+  if (int error = statPath(*found, facts)) failFile(error, *found);
+  if (!facts.exists) return ImageTarget{*found, false, 0};
+  // The write bits decide, not what the system would let this process do:
+  // root may write anything, and a read-only image file is to stay as it is.
+  if (facts.isDirectory || (facts.mode & 0222) == 0) {
+    fail(failure::kAccessDenied);
+  }
+  return ImageTarget{*found, true, facts.mode & 07777};
+}
+
+/// Creates a temporary file next to the target: ".NAME.n.tmp" with the first
+/// n from 1 on that is not taken.
+std::string createTemporary(const std::string& target, FileHandle& file) {
+  std::string stem =
+      folderPrefixOf(target) + "." + finalComponentOf(target) + ".";
+  int error = 0;
+  for (int n = 1; n <= kTemporaryAttempts; ++n) {
+    std::string path = stem + std::to_string(n) + ".tmp";
+    error = createExclusive(path, 0666, file);
+    if (error == 0) return path;
+    if (error != EEXIST) failFile(error, path);
+  }
+  fail(fileFailureCode(error));
+}
+
+/// Writes the whole image to a temporary file and renames it over the
+/// target; on any failure the temporary goes and the target stays as it was.
+void replaceTarget(const ImageTarget& target, const EpromImage& image) {
+  FileHandle file;
+  std::string temporary = createTemporary(target.path, file);
+  try {
+    std::size_t written = 0;
+    if (int error = writeAll(file, image.bytes.data(), kImageSize, written)) {
+      failFile(error, temporary);
+    }
+    if (written < kImageSize) fail(failure::kDiskFull);
+    if (int error = syncFile(file)) failFile(error, temporary);
+    if (target.exists) {
+      if (int error = setMode(file, target.mode)) failFile(error, temporary);
+    }
+    file.close();
+    if (int error = renameReplacing(temporary, target.path)) {
+      failFile(error, target.path);
+    }
+  } catch (...) {
+    file.close();
+    removeFile(temporary);
+    throw;
+  }
+  std::string folder = folderPrefixOf(target.path);
+  if (int error = syncFolder(folder.empty() ? "." : folder)) {
+    failFile(error, target.path);
+  }
+}
+
+}  // namespace
+
+void writeImageFile(Run& run, const EpromImage& image,
+                    const std::string& baseName,
+                    const std::string& messageFile) {
+  std::string fullName = baseName + ".EPR";
+  ImageTarget target =
+      runStep(run, [&] { return findTarget(fullName, messageFile); });
+  runStep(run, [&] { replaceTarget(target, image); });
+}
+
+std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
+  std::string fullName = baseName + ".EPR";
+  FileHandle file = runStep(run, [&] {
+    std::optional<std::string> found = findFile(fullName);
+    if (!found) fail(failure::kFileNotFound);
+    FileHandle opened;
+    if (int error = openForReading(*found, opened)) failFile(error, *found);
+    return opened;
+  });
+  std::vector<std::uint8_t> bytes(kImageSize);
+  std::size_t have = 0;
+  while (have < kImageSize) {
+    std::size_t got = runStep(run, [&] {
+      std::size_t count = 0;
+      if (int error =
+              readSome(file, bytes.data() + have, kImageSize - have, count)) {
+        failFile(error, fullName);
+      }
+      return count;
+    });
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  file.close();
+  return bytes;
+}

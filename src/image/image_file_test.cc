@@ -1,0 +1,164 @@
+#include "image/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "image/test_run.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+EpromImage sampleImage() {
+  EpromImage image = createImage();
+  setSlave(image, 7);
+  putMessage(image, 0, "Hello");
+  finishPageCount(image, 0);
+  return image;
+}
+
+Bytes bytesOf(const EpromImage& image) {
+  return Bytes(image.bytes.begin(), image.bytes.end());
+}
+
+class ImageFileTest : public RunTest {
+ protected:
+  std::string writeMessage(const std::string& baseName,
+                           const std::string& messageFile = "DEMO.TXT") {
+    return endingMessage(
+        [&] { writeImageFile(run, sampleImage(), baseName, messageFile); });
+  }
+};
+
+TEST_F(ImageFileTest, NewFileIsTheWholeImageInTheMessageFilesCase) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"DEMO.TXT", "DEMO.EPR"},
+      {"demo.txt", "demo.epr"},
+      {"Demo.Txt", "Demo.Epr"}};
+  for (const auto& [messageFile, imageFile] : cases) {
+    fake::resetFiles();
+    writeImageFile(run, sampleImage(), "DEMO", messageFile);
+    EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{imageFile});
+    EXPECT_EQ(fake::files().bytesOf(imageFile), bytesOf(sampleImage()));
+    EXPECT_EQ(fake::files().modeOf(imageFile), 0644u);  // 0666 & ~022
+  }
+}
+
+TEST_F(ImageFileTest, NewFileGoesIntoTheFolderOfTheBaseName) {
+  fake::files().addFile("examples/Demo.txt", "");
+  writeImageFile(run, sampleImage(), "examples/DEMO", "examples/Demo.txt");
+  EXPECT_EQ(fake::files().namesIn("examples"),
+            (std::vector<std::string>{"Demo.epr", "Demo.txt"}));
+}
+
+TEST_F(ImageFileTest, ReplacesAnExistingFileInAnyCaseKeepingItsMode) {
+  fake::files().addFile("demo.epr", std::string(40000, 'z'), 0640);
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"demo.epr"});
+  EXPECT_EQ(fake::files().bytesOf("demo.epr"), bytesOf(sampleImage()));
+  EXPECT_EQ(fake::files().modeOf("demo.epr"), 0640u);
+}
+
+TEST_F(ImageFileTest, ReadOnlyFileOrFolderFails75AndStaysAsItWas) {
+  fake::files().addFile("DEMO.EPR", "old", 0444);
+  EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "old");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+  fake::resetFiles();
+  fake::files().addFolder("DEMO.EPR");
+  EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+}
+
+struct WriteFault {
+  fake::Op op;
+  int error;
+  std::string message;
+};
+
+class ImageFileFaultTest : public ImageFileTest,
+                           public testing::WithParamInterface<WriteFault> {};
+
+TEST_P(ImageFileFaultTest, LeavesTheEarlierFileAndNoTemporary) {
+  fake::files().addFile("DEMO.EPR", "earlier", 0600);
+  fake::files().failNext(GetParam().op, GetParam().error);
+  EXPECT_EQ(writeMessage("DEMO"), GetParam().message);
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
+  EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ImageFileFaultTest,
+    testing::Values(
+        WriteFault{fake::Op::kCreateExclusive, EACCES, "Errore fatale (75)"},
+        WriteFault{fake::Op::kCreateExclusive, EROFS, "Errore fatale (70)"},
+        WriteFault{fake::Op::kWrite, ENOSPC, "Errore fatale (61)"},
+        WriteFault{fake::Op::kWrite, EFBIG, "Errore fatale (61)"},
+        WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)"},
+        WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)"},
+        WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)"},
+        WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)"}));
+
+TEST_F(ImageFileTest, ShortWriteFails61AndLeavesNoTemporary) {
+  fake::files().addFile("DEMO.EPR", "earlier");
+  fake::files().room = 1000;
+  EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (61)");
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
+}
+
+TEST_F(ImageFileTest, TakenTemporaryNameIsPassedOver) {
+  fake::files().addFile(".DEMO.EPR.1.tmp", "someone else's");
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  EXPECT_EQ(fake::files().textOf(".DEMO.EPR.1.tmp"), "someone else's");
+  EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
+  EXPECT_EQ(fake::files().namesIn(".").size(), 2u);
+}
+
+TEST_F(ImageFileTest, BadNamesFailBeforeTheFileSystemIsAsked) {
+  EXPECT_EQ(writeMessage("DE*MO"), "Nome file errato.");
+  EXPECT_EQ(writeMessage("gone/DEMO"), "File non trovato.");
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
+}
+
+TEST_F(ImageFileTest, ReadGivesTheFirst28672BytesOfTheFileFound) {
+  Bytes longer = bytesOf(sampleImage());
+  longer.resize(30000, 0x55);
+  fake::files().addFile("demo.Epr", longer);
+  fake::files().readChunk = 1000;  // the system may hand out less than asked
+  EXPECT_EQ(readImageFile(run, "DEMO"), bytesOf(sampleImage()));
+}
+
+TEST_F(ImageFileTest, ShortAndEmptyFilesAreReadAsTheyAre) {
+  fake::files().addFile("SHORT.EPR", Bytes(1000, 0x42));
+  fake::files().addFile("EMPTY.EPR", "");
+  EXPECT_EQ(readImageFile(run, "SHORT"), Bytes(1000, 0x42));
+  EXPECT_EQ(readImageFile(run, "EMPTY"), Bytes{});
+}
+
+TEST_F(ImageFileTest, ReadingAMissingFileFails53AndCreatesNothing) {
+  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+            "File non trovato.");
+  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DE?MO"); }),
+            "Nome file errato.");
+  EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+}
+
+TEST_F(ImageFileTest, ReadRefusalGivesItsCode) {
+  fake::files().addFile("DEMO.EPR", "x");
+  fake::files().failNext(fake::Op::kRead, EIO);
+  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+            "Errore fatale (72)");
+}
+
+TEST_F(ImageFileTest, WrittenImageReadsBackTheSame) {
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  EXPECT_EQ(readImageFile(run, "demo"), bytesOf(sampleImage()));
+}
+
+}  // namespace

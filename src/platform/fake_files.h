@@ -1,0 +1,112 @@
+// An in-memory file system behind files.h, for the unit tests.
+//
+// Paths are strings; "a/./b" and "a//b" mean "a/b", a relative path lives in
+// the folder ".", which always exists. Adding a file adds the folders above
+// it. Open handles follow the file they opened, as descriptors do: a file
+// renamed or removed while open is still read and written through them.
+// Permission bits are kept but never enforced (the tests run as root, and so
+// does nothing enforce them for root on a real system). listFolder answers
+// in reverse byte order, so that code which relies on the order shows it.
+//
+// A refusal can be aimed at any call: files().failNext(Op::kWrite, ENOSPC)
+// makes the next writeAll return ENOSPC having written nothing, failCall the
+// nth call from now. `room` limits what writes may add in total, which gives
+// a short write: the bytes that fit are written, then ENOSPC.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace fake {
+
+/// The operations of files.h, to aim a refusal at and to count calls of.
+enum class Op {
+  kStat,
+  kList,
+  kOpenForReading,
+  kCreateExclusive,
+  kRead,
+  kWrite,
+  kSyncFile,
+  kSetMode,
+  kRename,
+  kRemove,
+  kSyncFolder,
+};
+constexpr std::size_t kOpCount = 11;
+
+/// A file or a folder: the bytes and the permission bits.
+struct Node {
+  bool isDirectory = false;
+  std::vector<std::uint8_t> bytes;
+  unsigned mode = 0644;
+};
+
+/// A refusal waiting for the callsLeft-th call of an operation.
+struct Injection {
+  Op op;
+  int callsLeft;
+  int error;
+};
+
+/// What a descriptor refers to.
+struct OpenFile {
+  std::shared_ptr<Node> node;
+  std::size_t position = 0;
+  bool forWriting = false;
+};
+
+/// The whole fake file system: the nodes by path, the open descriptors, the
+/// refusals to come and the calls made so far.
+struct Files {
+  std::map<std::string, std::shared_ptr<Node>> nodes;
+  std::map<int, OpenFile> open;
+  int nextDescriptor = 1000000;  ///< far from any real descriptor
+  unsigned umask = 022;
+  /// Bytes all writes together may still add before the disk is full.
+  std::size_t room = std::numeric_limits<std::size_t>::max();
+  /// The most bytes one readSome hands back, to give short reads.
+  std::size_t readChunk = std::numeric_limits<std::size_t>::max();
+  int peakOpenHandles = 0;  ///< the most descriptors open at one time
+  std::vector<Injection> injections;
+  std::array<int, kOpCount> calls{};
+
+  void addFolder(const std::string& path);
+  void addFile(const std::string& path, std::string_view bytes,
+               unsigned mode = 0644);
+  void addFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+               unsigned mode = 0644);
+
+  bool exists(const std::string& path) const;
+  /// The bytes of a file; empty when there is none.
+  std::vector<std::uint8_t> bytesOf(const std::string& path) const;
+  std::string textOf(const std::string& path) const;
+  unsigned modeOf(const std::string& path) const;
+  /// The names directly in a folder, in byte order.
+  std::vector<std::string> namesIn(const std::string& folder) const;
+
+  void failNext(Op op, int error) { failCall(op, 1, error); }
+  /// The nth call of op from now (1: the next) returns error.
+  void failCall(Op op, int nth, int error);
+  int callsOf(Op op) const { return calls[static_cast<std::size_t>(op)]; }
+  int openHandles() const { return static_cast<int>(open.size()); }
+};
+
+Files& files();
+
+/// An empty file system with the folder "." and default settings.
+void resetFiles();
+
+/// The path as the fake keeps it: no empty or "." components, "." for none.
+std::string normalPath(const std::string& path);
+
+}  // namespace fake

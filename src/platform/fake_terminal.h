@@ -1,0 +1,112 @@
+// The fake terminal, keyboard, clock and signals that the unit tests link in
+// place of terminal-posix.cc (terminal-fake.cc implements terminal.h over
+// the record below).
+//
+// Principles of operation. Nothing here ever waits for real: the clock is a
+// number that moves only when the code under test sleeps or waits for input,
+// and then straight to the deadline or to the next scripted event, whichever
+// comes first. So a 20-second timeout costs nothing and every run of a test
+// sees the same times. Tests script what the user types and which signals
+// arrive, each at a fake time, and read back every byte written.
+//
+// Threads: the clock may be read and advanced from any thread (the serial
+// fake's reader thread uses it). The record itself is changed by the test's
+// own thread before the code runs; the platform functions and the scripting
+// helpers below lock it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace fake {
+
+/// Where the fake clock starts after resetTerminal: a whole second, so that
+/// times before it can be scripted too.
+constexpr std::int64_t kStartNs = 1'000'000'000;
+
+/// Bytes the user types, readable once the clock has reached `atNs`.
+struct ScriptedInput {
+  std::int64_t atNs = 0;
+  std::string bytes;
+};
+
+/// Signals that arrive once the clock has reached `atNs`.
+struct ScriptedSignals {
+  std::int64_t atNs = 0;
+  PendingSignals signals;
+};
+
+/// The whole fake terminal: what takeTerminal reports, what was written,
+/// what is still to be typed or signalled, and how often each call came.
+struct Terminal {
+  TerminalFacts facts{.outputIsTerminal = true,
+                      .inputIsTerminal = true,
+                      .utf8 = true,
+                      .linuxConsole = false,
+                      .rows = 25,
+                      .cols = 80};
+  std::string output;  ///< every byte given to writeOutput, in order
+  int writes = 0;      ///< calls of writeOutput
+
+  std::deque<ScriptedInput> input;  ///< in order of time
+  bool inputEnds = false;  ///< once `input` is empty, readInput says kEnded
+  std::deque<ScriptedSignals> signals;  ///< in order of time
+  PendingSignals pending;               ///< arrived, not yet taken
+
+  bool taken = false;  ///< raw mode on: taken and not given back
+  int takes = 0;
+  int givesBack = 0;
+  int takesAgain = 0;
+  int stops = 0;
+  int signalInstalls = 0;
+  int signalRestores = 0;
+
+  /// A wait that would carry the clock past this throws std::logic_error:
+  /// a test whose code never stops waiting fails instead of hanging.
+  std::int64_t clockLimitNs = kStartNs + 3600'000'000'000;
+};
+
+/// The one fake terminal.
+Terminal& terminal();
+/// Locks the record for code on another thread than the test's.
+std::mutex& terminalMutex();
+
+/// A fresh record and the clock back at kStartNs. Every test's fixture
+/// calls it first. Clock event sources stay registered.
+void resetTerminal();
+
+// The clock.
+std::int64_t nowNs();
+/// Moves the clock forward to `ns` (never back) and wakes clock waiters.
+void advanceClockTo(std::int64_t ns);
+void advanceClockBy(std::int64_t ns);
+/// Waits (for real, at most `realTimeout`) until the clock is past
+/// `seenNs`; true when it moved. For fake devices on their own threads.
+bool waitForClockPast(std::int64_t seenNs,
+                      std::chrono::milliseconds realTimeout);
+
+/// Another fake's next event time (nothing when it has none), so that
+/// sleepUntil and readInput stop there instead of sleeping past it. Sources
+/// are called without the record locked, from the thread that waits.
+void setClockEventSource(
+    const std::string& name,
+    std::function<std::optional<std::int64_t>()> nextEventNs);
+void removeClockEventSource(const std::string& name);
+
+// Scripting helpers (they lock the record).
+void typeAt(std::int64_t atNs, std::string bytes);
+/// Bytes typed at the current time (type-ahead, when called before a wait).
+void type(std::string bytes);
+void signalAt(std::int64_t atNs, PendingSignals signals);
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+}  // namespace fake

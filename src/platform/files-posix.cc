@@ -1,0 +1,120 @@
+// Files and folders on Linux: each call is one system call or a short loop
+// around one, and returns 0 or its errno.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+void FileHandle::close() {
+  if (descriptor_ < 0) return;
+  // Not retried on EINTR: on Linux the descriptor is gone either way.
+  ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+int statPath(const std::string& path, PathFacts& facts) {
+  facts = PathFacts{};
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+  facts.exists = true;
+  facts.isDirectory = S_ISDIR(status.st_mode);
+  facts.isRegular = S_ISREG(status.st_mode);
+  facts.mode = status.st_mode & 07777;
+  return 0;
+}
+
+int listFolder(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return errno;
+  int result = 0;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(directory);
+    if (entry == nullptr) {
+      result = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 ||
+        std::strcmp(entry->d_name, "..") == 0) {
+      continue;
+    }
+    names.emplace_back(entry->d_name);
+  }
+  closedir(directory);
+  return result;
+}
+
+int openForReading(const std::string& path, FileHandle& file) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  file = FileHandle(descriptor);
+  return 0;
+}
+
+int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+  if (descriptor < 0) return errno;
+  file = FileHandle(descriptor);
+  return 0;
+}
+
+int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
+             std::size_t& got) {
+  got = 0;
+  while (true) {
+    ssize_t count = read(file.get(), buffer, size);
+    if (count >= 0) {
+      got = static_cast<std::size_t>(count);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
+             std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    ssize_t count = write(file.get(), data + written, size - written);
+    if (count > 0) {
+      written += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A write that takes nothing and reports nothing would loop forever.
+      return count < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+int syncFile(FileHandle& file) { return fsync(file.get()) == 0 ? 0 : errno; }
+
+int setMode(FileHandle& file, unsigned mode) {
+  return fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int renameReplacing(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int removeFile(const std::string& path) {
+  return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int syncFolder(const std::string& folder) {
+  int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  FileHandle handle(descriptor);
+  if (fsync(handle.get()) == 0) return 0;
+  // Some file systems cannot sync a folder; the rename is as safe as they
+  // make it, which is not a failure of the tool.
+  return errno == EINVAL || errno == EROFS ? 0 : errno;
+}

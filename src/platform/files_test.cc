@@ -1,0 +1,173 @@
+// The POSIX file layer against real files in a scratch folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+
+namespace {
+
+/// A fresh folder under the system's temporary folder, removed afterwards.
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::string(testing::TempDir()) + "zolmarXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::vector<std::string> names;
+    listFolder(folder, names);
+    for (const std::string& name : names) removeFile(in(name));
+    rmdir(folder.c_str());
+  }
+
+  std::string in(const std::string& name) const { return folder + "/" + name; }
+
+  void put(const std::string& name, const std::string& content) {
+    FileHandle file;
+    ASSERT_EQ(createExclusive(in(name), 0644, file), 0);
+    std::size_t written = 0;
+    ASSERT_EQ(
+        writeAll(file, reinterpret_cast<const std::uint8_t*>(content.data()),
+                 content.size(), written),
+        0);
+    ASSERT_EQ(written, content.size());
+  }
+
+  std::string contentOf(const std::string& name) {
+    FileHandle file;
+    EXPECT_EQ(openForReading(in(name), file), 0);
+    std::string content;
+    std::uint8_t buffer[3];  // small, so the read loop crosses buffer edges
+    std::size_t got = 0;
+    int result;
+    while ((result = readSome(file, buffer, sizeof buffer, got)) == 0 &&
+           got > 0) {
+      content.append(reinterpret_cast<char*>(buffer), got);
+    }
+    EXPECT_EQ(result, 0);  // the end of the file is no refusal
+    return content;
+  }
+
+  std::vector<std::string> names() {
+    std::vector<std::string> found;
+    EXPECT_EQ(listFolder(folder, found), 0);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string folder;
+};
+
+TEST_F(FilesTest, WrittenFileReadsBackAndListsAlone) {
+  put("DEMO.EPR", "image bytes");
+  EXPECT_EQ(contentOf("DEMO.EPR"), "image bytes");
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+}
+
+TEST_F(FilesTest, CreateExclusiveRefusesAnExistingName) {
+  put("DEMO.EPR", "old");
+  FileHandle file;
+  EXPECT_EQ(createExclusive(in("DEMO.EPR"), 0644, file), EEXIST);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(contentOf("DEMO.EPR"), "old");
+}
+
+TEST_F(FilesTest, OpenForReadingNeverCreates) {
+  FileHandle file;
+  EXPECT_EQ(openForReading(in("MISSING.EPR"), file), ENOENT);
+  EXPECT_EQ(openForReading(in("NOFOLDER/DEMO.EPR"), file), ENOENT);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(FilesTest, StatPathTellsWhatIsThere) {
+  put("DEMO.TXT", "x");
+  FileHandle file;
+  ASSERT_EQ(openForReading(in("DEMO.TXT"), file), 0);
+  ASSERT_EQ(setMode(file, 0640), 0);
+
+  PathFacts facts;
+  ASSERT_EQ(statPath(in("DEMO.TXT"), facts), 0);
+  EXPECT_TRUE(facts.exists && facts.isRegular && !facts.isDirectory);
+  EXPECT_EQ(facts.mode, 0640u);
+  ASSERT_EQ(statPath(folder, facts), 0);
+  EXPECT_TRUE(facts.exists && facts.isDirectory);
+  ASSERT_EQ(statPath(in("MISSING"), facts), 0);
+  EXPECT_FALSE(facts.exists);
+  // A file standing where a folder is expected is a refusal, not an absence.
+  EXPECT_EQ(statPath(in("DEMO.TXT/DEMO.EPR"), facts), ENOTDIR);
+}
+
+TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
+  put("DEMO.EPR", "older and longer");
+  put("DEMO.tmp", "new");
+  EXPECT_EQ(renameReplacing(in("DEMO.tmp"), in("DEMO.EPR")), 0);
+  EXPECT_EQ(contentOf("DEMO.EPR"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+  EXPECT_EQ(syncFolder(folder), 0);
+}
+
+TEST_F(FilesTest, RefusalsOfMissingThings) {
+  std::vector<std::string> found{"stale"};
+  EXPECT_EQ(listFolder(in("NOFOLDER"), found), ENOENT);
+  EXPECT_EQ(removeFile(in("MISSING")), ENOENT);
+  EXPECT_EQ(renameReplacing(in("MISSING"), in("DEMO.EPR")), ENOENT);
+  EXPECT_EQ(syncFolder(in("NOFOLDER")), ENOENT);
+}
+
+TEST_F(FilesTest, HandleClosesItsFileAndMovesOwnership) {
+  put("DEMO.TXT", "x");
+  int descriptor;
+  {
+    FileHandle first;
+    ASSERT_EQ(openForReading(in("DEMO.TXT"), first), 0);
+    descriptor = first.get();
+    FileHandle second = std::move(first);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_EQ(second.get(), descriptor);
+    EXPECT_NE(fcntl(descriptor, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+// A file-size limit stops the write part-way: writeAll says how far it got
+// and reports EFBIG. Run in a child so the limit stays out of this process.
+TEST_F(FilesTest, WriteAllReportsEfbigAndHowFarItGot) {
+  std::string path = in("BIG.EPR");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    FileHandle file;
+    if (createExclusive(path, 0644, file) != 0) _exit(10);
+    std::vector<std::uint8_t> data(4096, 0x5A);
+    std::size_t written = 0;
+    int result = writeAll(file, data.data(), data.size(), written);
+    _exit(result == EFBIG && written == 1000 ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  PathFacts facts;
+  ASSERT_EQ(statPath(path, facts), 0);
+  EXPECT_TRUE(facts.exists);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// Serial devices on Linux: termios, modem-line ioctls, flock and poll.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/serial.h"
+
+struct SerialDevice {
+  int descriptor = -1;
+  int stopPipe[2] = {-1, -1};  ///< written once to stop the reader's waits
+  termios saved{};             ///< the line settings found at open
+
+  std::mutex inputMutex;  ///< guards inputNoted
+  std::condition_variable inputArrived;
+  bool inputNoted = false;
+};
+
+namespace {
+
+std::int64_t nowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+/// Milliseconds for poll until the deadline, rounded up so that a wait
+/// never ends just before it.
+int pollTimeoutMs(std::int64_t deadlineNs) {
+  std::int64_t left = deadlineNs - nowNs();
+  if (left <= 0) return 0;
+  std::int64_t ms = (left + 999'999) / 1'000'000;
+  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
+}
+
+bool noModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+void closeDescriptor(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+/// Raw 8N1 at 4800 bit/s: no flow control, nothing translated, a byte with
+/// a framing error (and a break) marked, reads that never wait.
+void makeLineSettings(termios& line) {
+  // Input: no break signal, no parity stripping, no CR/LF mapping, no
+  // XON/XOFF; framing errors reach the tool marked as "\377 \0 c".
+  line.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
+                    IXON | IXOFF | IXANY | IMAXBEL | IUCLC | IUTF8);
+  line.c_iflag |= INPCK | PARMRK;
+  // Output: bytes go out as they are.
+  line.c_oflag &= ~OPOST;
+  // Local: no line editing, echo or signals.
+  line.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
+                    ECHOPRT | ECHOKE | ISIG | IEXTEN | NOFLSH | TOSTOP);
+  // Control: 8 data bits, no parity, 1 stop bit, no RTS/CTS, modem status
+  // lines ignored for the line discipline, receiver on.
+  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  line.c_cflag |= CS8 | CLOCAL | CREAD;
+  line.c_cc[VMIN] = 0;
+  line.c_cc[VTIME] = 0;
+  cfsetispeed(&line, B4800);
+  cfsetospeed(&line, B4800);
+}
+
+/// Everything of open after the descriptor exists; the caller undoes what
+/// was done when this fails.
+int setUpDevice(SerialDevice& device, bool& locked, bool& exclusive,
+                bool& configured) {
+  int fd = device.descriptor;
+  // A regular file named by mistake must never receive the stream.
+  if (!isatty(fd)) return ENOTTY;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? EBUSY : errno;
+  locked = true;
+  if (ioctl(fd, TIOCEXCL) != 0) return errno;
+  exclusive = true;
+  if (tcgetattr(fd, &device.saved) != 0) return errno;
+  termios line = device.saved;
+  makeLineSettings(line);
+  if (tcsetattr(fd, TCSANOW, &line) != 0) return errno;
+  configured = true;
+  if (tcflush(fd, TCIFLUSH) != 0) return errno;
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(fd, TIOCMBIS, &lines) != 0 && !noModemLines(errno)) return errno;
+  if (pipe2(device.stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+/// Gives back what open took, in the reverse order.
+void giveBack(SerialDevice& device, bool locked, bool exclusive,
+              bool configured) {
+  int fd = device.descriptor;
+  if (fd >= 0) {
+    if (exclusive) ioctl(fd, TIOCNXCL);
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (configured) {
+      ioctl(fd, TIOCMBIC, &lines);
+      tcsetattr(fd, TCSANOW, &device.saved);
+    }
+    if (locked) flock(fd, LOCK_UN);
+  }
+  closeDescriptor(device.descriptor);
+  closeDescriptor(device.stopPipe[0]);
+  closeDescriptor(device.stopPipe[1]);
+}
+
+}  // namespace
+
+std::string serialDevicePath(int port) {
+  std::string variable = "ZOLMAR_COM" + std::to_string(port);
+  if (const char* path = std::getenv(variable.c_str())) return path;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+int openSerial(const std::string& path, SerialPort& port) {
+  auto device = std::make_shared<SerialDevice>();
+  device->descriptor =
+      ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (device->descriptor < 0) return errno;
+  bool locked = false, exclusive = false, configured = false;
+  int error = setUpDevice(*device, locked, exclusive, configured);
+  if (error != 0) {
+    giveBack(*device, locked, exclusive, configured);
+    return error;
+  }
+  port.device = std::move(device);
+  return 0;
+}
+
+void closeSerial(SerialPort& port) {
+  if (!port.isOpen()) return;
+  giveBack(*port.device, true, true, true);
+  port.device.reset();
+}
+
+int flushSerialInput(SerialPort& port) {
+  return tcflush(port.device->descriptor, TCIFLUSH) == 0 ? 0 : errno;
+}
+
+int readModemLines(SerialPort& port, ModemLines& lines) {
+  int status = 0;
+  if (ioctl(port.device->descriptor, TIOCMGET, &status) != 0) {
+    if (!noModemLines(errno)) return errno;
+    lines = {true, true};
+    return 0;
+  }
+  lines.cts = (status & TIOCM_CTS) != 0;
+  lines.dsr = (status & TIOCM_DSR) != 0;
+  return 0;
+}
+
+int outputQueueLength(SerialPort& port, int& bytes) {
+  bytes = 0;
+  if (ioctl(port.device->descriptor, TIOCOUTQ, &bytes) != 0) {
+    bytes = 0;
+    return noModemLines(errno) ? 0 : errno;
+  }
+  return 0;
+}
+
+int writeSerialByte(SerialPort& port, std::uint8_t byte, bool& written) {
+  written = false;
+  for (;;) {
+    ssize_t result = ::write(port.device->descriptor, &byte, 1);
+    if (result == 1) {
+      written = true;
+      return 0;
+    }
+    if (result < 0 && errno == EINTR) continue;
+    if (result == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return errno;
+  }
+}
+
+int waitSerialWritable(SerialPort& port, std::int64_t deadlineNs) {
+  pollfd watch{port.device->descriptor, POLLOUT, 0};
+  int ready = poll(&watch, 1, pollTimeoutMs(deadlineNs));
+  if (ready < 0) return errno == EINTR ? 0 : errno;
+  if (watch.revents & (POLLERR | POLLHUP | POLLNVAL)) return EIO;
+  return 0;
+}
+
+int readSerial(SerialPort& port, std::uint8_t* buffer, std::size_t size,
+               std::size_t& got) {
+  got = 0;
+  for (;;) {
+    ssize_t result = ::read(port.device->descriptor, buffer, size);
+    if (result >= 0) {
+      got = static_cast<std::size_t>(result);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return errno;
+  }
+}
+
+int readErrorCounters(SerialPort& port, ErrorCounters& counters) {
+  serial_icounter_struct icount{};
+  if (ioctl(port.device->descriptor, TIOCGICOUNT, &icount) != 0) return errno;
+  counters.frame = static_cast<unsigned>(icount.frame);
+  counters.overrun = static_cast<unsigned>(icount.overrun);
+  counters.bufferOverrun = static_cast<unsigned>(icount.buf_overrun);
+  return 0;
+}
+
+SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs) {
+  SerialDevice& device = *port.device;
+  pollfd watch[2] = {{device.descriptor, POLLIN, 0},
+                     {device.stopPipe[0], POLLIN, 0}};
+  int ready = poll(watch, 2, pollTimeoutMs(nowNs() + timeoutNs));
+  if (watch[1].revents != 0) return SerialWait::kStopped;
+  if (ready <= 0) return SerialWait::kTimedOut;
+  if (watch[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+    return SerialWait::kHungUp;
+  return SerialWait::kReadable;
+}
+
+void stopSerialReader(SerialPort& port) {
+  // The byte is never read: the pipe stays readable, so every later wait
+  // returns at once too.
+  char stop = 1;
+  [[maybe_unused]] ssize_t ignored = ::write(port.device->stopPipe[1], &stop, 1);
+}
+
+void noteSerialInput(SerialPort& port) {
+  SerialDevice& device = *port.device;
+  {
+    std::lock_guard lock(device.inputMutex);
+    device.inputNoted = true;
+  }
+  device.inputArrived.notify_all();
+}
+
+void waitSerialInput(SerialPort& port, std::int64_t deadlineNs) {
+  SerialDevice& device = *port.device;
+  // CLOCK_MONOTONIC is also the clock of std::chrono::steady_clock here.
+  auto until = std::chrono::steady_clock::now() +
+               std::chrono::nanoseconds(deadlineNs - nowNs());
+  std::unique_lock lock(device.inputMutex);
+  device.inputArrived.wait_until(lock, until,
+                                 [&] { return device.inputNoted; });
+  device.inputNoted = false;
+}
+
+void settleSerialInput(SerialPort&) {}

@@ -1,0 +1,116 @@
+// Serial devices, thinly over POSIX termios.
+//
+// Principles of operation. A port is opened once, exclusively (flock and
+// TIOCEXCL), set to raw 8N1 at 4800 bit/s with no flow control and nothing
+// translated, and given back exactly as it was found when it is closed. The
+// kernel marks a byte received with a framing error as "\377 \0 c" and
+// doubles a data byte 0xFF (INPCK|PARMRK); readSerial hands that marked
+// stream on as it is and the download subsystem decodes it. Every call
+// returns 0 or the errno value of the system's refusal; nothing here throws
+// or decides what a refusal means to the user.
+//
+// Two threads use an open port: the caller (open, write, modem lines,
+// output queue, waitSerialInput, close) and one reader thread (readSerial,
+// readErrorCounters, waitSerialReadable, noteSerialInput). The calls of
+// each group are made by that thread alone.
+//
+// Two implementations: serial-posix.cc for the real system and
+// serial-fake.cc, a scripted device driven by fake_serial.h, for the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/// The implementation's own state of one open device.
+struct SerialDevice;
+
+/// An open serial device, or none. Moving it is fine; closeSerial gives the
+/// device back.
+struct SerialPort {
+  std::shared_ptr<SerialDevice> device;
+  bool isOpen() const { return device != nullptr; }
+};
+
+/// The device of COM port n (1 to 4): $ZOLMAR_COMn when that variable is
+/// set, else /dev/ttyS(n-1).
+std::string serialDevicePath(int port);
+
+/// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL
+/// and CREAD, no flow control, framing errors marked), throws away what it
+/// had received, then asserts DTR and RTS. ENOTTY for anything that is not a
+/// terminal, EBUSY when another program holds it. On a refusal nothing stays
+/// changed and nothing stays open.
+int openSerial(const std::string& path, SerialPort& port);
+
+/// Drops DTR and RTS, lifts the exclusive use, puts the line settings found
+/// at open back and closes the device. Safe on a port that is not open.
+void closeSerial(SerialPort& port);
+
+/// Throws away the bytes received and not yet read.
+int flushSerialInput(SerialPort& port);
+
+struct ModemLines {
+  bool cts = false;
+  bool dsr = false;
+};
+
+/// CTS and DSR. A device without modem lines (a pseudo-terminal: TIOCMGET
+/// refused with ENOTTY or EINVAL) reports both asserted.
+int readModemLines(SerialPort& port, ModemLines& lines);
+
+/// Bytes written and not yet sent by the driver (TIOCOUTQ); 0 where the
+/// device cannot tell.
+int outputQueueLength(SerialPort& port, int& bytes);
+
+/// Hands one byte to the driver without waiting: written is false when the
+/// driver has no room now (EAGAIN).
+int writeSerialByte(SerialPort& port, std::uint8_t byte, bool& written);
+
+/// Waits until the driver has room for a byte, or until the deadline on the
+/// monotonic clock. EIO when the device has gone.
+int waitSerialWritable(SerialPort& port, std::int64_t deadlineNs);
+
+/// Reads what is there without waiting, in the marked form; got is 0 when
+/// nothing is. EIO or ENXIO when the device has gone.
+int readSerial(SerialPort& port, std::uint8_t* buffer, std::size_t size,
+               std::size_t& got);
+
+/// The device's count of receive errors since it was set up (TIOCGICOUNT).
+struct ErrorCounters {
+  std::uint64_t frame = 0;
+  std::uint64_t overrun = 0;
+  std::uint64_t bufferOverrun = 0;
+};
+
+/// ENOTTY or EINVAL for a device that keeps no counters.
+int readErrorCounters(SerialPort& port, ErrorCounters& counters);
+
+enum class SerialWait {
+  kReadable,  ///< input is there
+  kTimedOut,
+  kHungUp,    ///< the device has gone; what it still holds can be read
+  kStopped,   ///< stopSerialReader was called
+};
+
+/// The reader thread's wait for input, at most timeoutNs.
+SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs);
+
+/// Makes the reader's waits return kStopped from now on, at once.
+void stopSerialReader(SerialPort& port);
+
+/// The reader thread's signal to the caller that it has taken input (or
+/// found the device gone): ends a waitSerialInput.
+void noteSerialInput(SerialPort& port);
+
+/// The caller's wait for the reader thread: until noteSerialInput or the
+/// deadline on the monotonic clock. May return early.
+void waitSerialInput(SerialPort& port, std::int64_t deadlineNs);
+
+/// Lets the reader thread catch up with input that is due by now. A real
+/// device needs nothing here (its reader runs freely); the fake device waits
+/// until its reader has taken all it delivered by the fake clock's present
+/// time, which makes tests deterministic. The caller must not hold a lock
+/// that the reader takes.
+void settleSerialInput(SerialPort& port);

@@ -1,0 +1,232 @@
+// The POSIX serial layer on pseudo-terminal pairs: the tool opens the slave
+// the way it opens a COM port, the test plays the other end on the master.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/serial.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+struct PseudoTerminal : testing::Test {
+  int master = -1;
+  int slave = -1;  ///< the test's own descriptor: it keeps the slave alive
+  std::string path;
+
+  void SetUp() override {
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+  }
+  void TearDown() override {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+
+  /// Reads from the tool's end until `count` marked bytes came (or 5 s of
+  /// real time passed, so a fault fails the test instead of hanging it).
+  std::vector<std::uint8_t> readAtTool(SerialPort& port, std::size_t count) {
+    std::vector<std::uint8_t> bytes;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bytes.size() < count && std::chrono::steady_clock::now() < giveUp) {
+      waitSerialReadable(port, 100 * kMs);
+      std::uint8_t buffer[512];
+      std::size_t got = 0;
+      EXPECT_EQ(readSerial(port, buffer, sizeof buffer, got), 0);
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+  }
+
+  std::vector<std::uint8_t> readAtMaster(std::size_t count) {
+    std::vector<std::uint8_t> bytes;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bytes.size() < count && std::chrono::steady_clock::now() < giveUp) {
+      pollfd watch{master, POLLIN, 0};
+      if (poll(&watch, 1, 100) <= 0) continue;
+      std::uint8_t buffer[512];
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+  }
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b) &&
+         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TEST(SerialDevicePath, ComesFromTheVariableOrTheFirstSerialDevices) {
+  unsetenv("ZOLMAR_COM3");
+  EXPECT_EQ(serialDevicePath(1 + 2), "/dev/ttyS2");
+  setenv("ZOLMAR_COM3", "/dev/serial/by-id/usb-adapter", 1);
+  EXPECT_EQ(serialDevicePath(3), "/dev/serial/by-id/usb-adapter");
+  unsetenv("ZOLMAR_COM3");
+}
+
+TEST(SerialOpen, RefusesWhatIsNotATerminalDevice) {
+  char folder[] = "/tmp/zolmar-serial-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string file = std::string(folder) + "/DEMO.EPR";
+  int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+
+  SerialPort port;
+  EXPECT_EQ(openSerial(file, port), ENOTTY);
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(openSerial(std::string(folder) + "/missing", port), ENOENT);
+  EXPECT_FALSE(port.isOpen());
+
+  struct stat facts {};
+  ASSERT_EQ(stat(file.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_size, 0);  // the stream never reached it
+  unlink(file.c_str());
+  rmdir(folder);
+}
+
+TEST_F(PseudoTerminal, SecondOpenIsRefusedUntilTheFirstCloses) {
+  SerialPort first, second;
+  ASSERT_EQ(openSerial(path, first), 0);
+  EXPECT_EQ(openSerial(path, second), EBUSY);
+  EXPECT_FALSE(second.isOpen());
+  closeSerial(first);
+  EXPECT_FALSE(first.isOpen());
+  ASSERT_EQ(openSerial(path, second), 0);
+  closeSerial(second);
+}
+
+TEST_F(PseudoTerminal, LineIsRawWhileOpenAndAsFoundAfterClose) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+
+  termios line{};
+  ASSERT_EQ(tcgetattr(slave, &line), 0);
+  EXPECT_EQ(line.c_iflag & (INPCK | PARMRK), tcflag_t(INPCK | PARMRK));
+  EXPECT_EQ(line.c_iflag & (IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR |
+                            ICRNL | IXON | IXOFF | IXANY),
+            0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
+  EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+  EXPECT_EQ(cfgetospeed(&line), speed_t(B4800));
+  EXPECT_EQ(cfgetispeed(&line), speed_t(B4800));
+  EXPECT_EQ(line.c_cc[VMIN], 0);
+  EXPECT_EQ(line.c_cc[VTIME], 0);
+
+  closeSerial(port);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(sameSettings(before, after));
+}
+
+TEST_F(PseudoTerminal, ModemLinesOfADeviceWithoutThemCountAsAsserted) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  ModemLines lines;
+  EXPECT_EQ(readModemLines(port, lines), 0);
+  EXPECT_TRUE(lines.cts);
+  EXPECT_TRUE(lines.dsr);
+  int queued = -1;
+  EXPECT_EQ(outputQueueLength(port, queued), 0);
+  EXPECT_EQ(queued, 0);
+  closeSerial(port);
+}
+
+TEST_F(PseudoTerminal, EveryByteValuePassesUnchangedBothWays) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  std::vector<std::uint8_t> all(256);
+  for (int value = 0; value < 256; ++value) all[value] = std::uint8_t(value);
+
+  // Terminal to tool: unchanged, but for the data byte 0xFF that the marked
+  // stream doubles.
+  ASSERT_EQ(::write(master, all.data(), all.size()), 256);
+  std::vector<std::uint8_t> marked = all;
+  marked.push_back(0xFF);
+  EXPECT_EQ(readAtTool(port, marked.size()), marked);
+
+  // Tool to terminal: unchanged.
+  for (std::uint8_t byte : all) {
+    bool written = false;
+    ASSERT_EQ(writeSerialByte(port, byte, written), 0);
+    ASSERT_TRUE(written);
+  }
+  EXPECT_EQ(readAtMaster(all.size()), all);
+  closeSerial(port);
+}
+
+TEST_F(PseudoTerminal, InputFromBeforeTheOpenIsThrownAway) {
+  // The test's own end of the slave goes raw too, so that nothing is echoed.
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  ASSERT_EQ(::write(master, "old", 3), 3);
+  usleep(20'000);  // the pseudo-terminal hands the bytes on asynchronously
+
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  ASSERT_EQ(::write(master, "\x42", 1), 1);
+  EXPECT_EQ(readAtTool(port, 1), std::vector<std::uint8_t>{0x42});
+  closeSerial(port);
+}
+
+TEST_F(PseudoTerminal, StoppedReaderWaitsNoMore) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  EXPECT_EQ(waitSerialReadable(port, 0), SerialWait::kTimedOut);
+  stopSerialReader(port);
+  EXPECT_EQ(waitSerialReadable(port, 60'000 * kMs), SerialWait::kStopped);
+  EXPECT_EQ(waitSerialReadable(port, 60'000 * kMs), SerialWait::kStopped);
+  closeSerial(port);
+}
+
+TEST_F(PseudoTerminal, DeviceThatGoesAwayIsSeenAsHungUp) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  close(master);
+  master = -1;
+  EXPECT_EQ(waitSerialReadable(port, 5'000 * kMs), SerialWait::kHungUp);
+  bool written = true;
+  EXPECT_NE(writeSerialByte(port, 0xFE, written), 0);
+  EXPECT_FALSE(written);
+  closeSerial(port);
+}
+
+TEST_F(PseudoTerminal, InputWaitEndsAtTheNoteOrTheDeadline) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  auto start = std::chrono::steady_clock::now();
+  noteSerialInput(port);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::int64_t nowNs = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  waitSerialInput(port, nowNs + 60'000 * kMs);  // noted: returns at once
+  waitSerialInput(port, nowNs + 10 * kMs);      // the deadline ends it
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  closeSerial(port);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Signals on Linux.
+//
+// Principles of operation. The handlers only set flags; the console reads
+// them with takePendingSignals at its next look. They are installed without
+// SA_RESTART, so a signal cuts poll, ppoll and clock_nanosleep short and the
+// run reacts within one wait. The flags are lock-free atomics rather than
+// plain volatile sig_atomic_t because a signal may be delivered to any
+// thread of the process, the serial receiver's included, while the main
+// thread reads them. SIGPIPE is ignored for the run: a closed output pipe
+// shows as EPIPE from write, which writeOutput drops.
+#include <signal.h>
+
+#include <atomic>
+
+#include "platform/terminal.h"
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "signal handlers need lock-free flags");
+
+std::atomic<bool> interruptFlag{false};
+std::atomic<bool> terminateFlag{false};
+std::atomic<bool> stopFlag{false};
+std::atomic<bool> resumeFlag{false};
+
+/// The signals the run catches, and the actions found before it did.
+struct CaughtSignal {
+  int number;
+  struct sigaction previous;
+};
+
+CaughtSignal caughtSignals[] = {
+    {SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}},
+    {SIGTSTP, {}}, {SIGCONT, {}}, {SIGPIPE, {}},
+};
+bool installed = false;
+
+extern "C" void setSignalFlag(int number) {
+  switch (number) {
+    case SIGINT:
+      interruptFlag.store(true);
+      break;
+    case SIGTERM:
+    case SIGHUP:
+      terminateFlag.store(true);
+      break;
+    case SIGTSTP:
+      stopFlag.store(true);
+      break;
+    case SIGCONT:
+      resumeFlag.store(true);
+      break;
+    default:
+      break;
+  }
+}
+
+/// Reads a flag and clears it only when it was set, so a signal arriving
+/// between the two is never lost (it merges with the one reported).
+bool takeFlag(std::atomic<bool>& flag) {
+  return flag.load() && flag.exchange(false);
+}
+
+}  // namespace
+
+void installSignalFlags() {
+  if (installed) return;
+  for (CaughtSignal& caught : caughtSignals) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: waits must end early
+    action.sa_handler = caught.number == SIGPIPE ? SIG_IGN : setSignalFlag;
+    sigaction(caught.number, &action, &caught.previous);
+  }
+  installed = true;
+}
+
+void restoreSignals() {
+  if (!installed) return;
+  for (CaughtSignal& caught : caughtSignals) {
+    sigaction(caught.number, &caught.previous, nullptr);
+  }
+  installed = false;
+}
+
+PendingSignals takePendingSignals() {
+  PendingSignals pending;
+  pending.interrupt = takeFlag(interruptFlag);
+  pending.terminate = takeFlag(terminateFlag);
+  pending.stop = takeFlag(stopFlag);
+  pending.resume = takeFlag(resumeFlag);
+  return pending;
+}
+
+// SIGSTOP cannot be caught, so raising it stops the process whatever the
+// handlers are; raise returns once SIGCONT has continued it. The SIGCONT
+// sets the resume flag like any other, and it is left set: the console
+// takes the terminal again and redraws when it sees it.
+void stopProcess() { raise(SIGSTOP); }

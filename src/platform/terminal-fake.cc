@@ -1,0 +1,243 @@
+// The fake of terminal.h: see fake_terminal.h.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/fake_terminal.h"
+#include "platform/terminal.h"
+
+namespace fake {
+namespace {
+
+std::atomic<std::int64_t> clockNs{kStartNs};
+std::mutex clockMutex;
+std::condition_variable clockMoved;
+
+std::mutex sourcesMutex;
+std::map<std::string, std::function<std::optional<std::int64_t>()>>&
+eventSources() {
+  static std::map<std::string, std::function<std::optional<std::int64_t>()>>
+      sources;
+  return sources;
+}
+
+/// The earliest time after `now` at which something scripted or another
+/// fake's event happens; `limit` when nothing does before it.
+std::int64_t nextEventBefore(std::int64_t now, std::int64_t limit,
+                             bool inputWakes) {
+  std::vector<std::function<std::optional<std::int64_t>()>> sources;
+  {
+    std::lock_guard lock(sourcesMutex);
+    for (auto& [name, source] : eventSources()) sources.push_back(source);
+  }
+  std::int64_t next = limit;
+  auto consider = [&](std::int64_t at) {
+    if (at > now) next = std::min(next, at);
+  };
+  for (auto& source : sources) {
+    if (auto at = source()) consider(*at);
+  }
+  std::lock_guard lock(terminalMutex());
+  for (auto& signal : terminal().signals) consider(signal.atNs);
+  if (inputWakes) {
+    for (auto& input : terminal().input) consider(input.atNs);
+  }
+  return next;
+}
+
+/// Advances the clock for a wait of the code under test, refusing to run
+/// past the test's limit.
+void waitUntil(std::int64_t target) {
+  std::int64_t limit;
+  {
+    std::lock_guard lock(terminalMutex());
+    limit = terminal().clockLimitNs;
+  }
+  if (target > limit) {
+    throw std::logic_error("fake clock: a wait ran past the test's limit");
+  }
+  advanceClockTo(target);
+}
+
+/// Appends the input that is due; true when there was any.
+bool takeDueInput(std::string& bytes) {
+  std::lock_guard lock(terminalMutex());
+  auto& queue = terminal().input;
+  bool got = false;
+  while (!queue.empty() && queue.front().atNs <= nowNs()) {
+    got = got || !queue.front().bytes.empty();
+    bytes += queue.front().bytes;
+    queue.pop_front();
+  }
+  return got;
+}
+
+bool inputHasEnded() {
+  std::lock_guard lock(terminalMutex());
+  return terminal().input.empty() && terminal().inputEnds;
+}
+
+void merge(PendingSignals& into, const PendingSignals& from) {
+  into.interrupt = into.interrupt || from.interrupt;
+  into.terminate = into.terminate || from.terminate;
+  into.stop = into.stop || from.stop;
+  into.resume = into.resume || from.resume;
+}
+
+}  // namespace
+
+Terminal& terminal() {
+  static Terminal record;
+  return record;
+}
+
+std::mutex& terminalMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void resetTerminal() {
+  {
+    std::lock_guard lock(terminalMutex());
+    terminal() = Terminal{};
+  }
+  {
+    std::lock_guard lock(clockMutex);
+    clockNs = kStartNs;
+  }
+  clockMoved.notify_all();
+}
+
+std::int64_t nowNs() { return clockNs.load(); }
+
+void advanceClockTo(std::int64_t ns) {
+  {
+    std::lock_guard lock(clockMutex);
+    if (ns <= clockNs.load()) return;
+    clockNs = ns;
+  }
+  clockMoved.notify_all();
+}
+
+void advanceClockBy(std::int64_t ns) { advanceClockTo(nowNs() + ns); }
+
+bool waitForClockPast(std::int64_t seenNs,
+                      std::chrono::milliseconds realTimeout) {
+  std::unique_lock lock(clockMutex);
+  return clockMoved.wait_for(lock, realTimeout,
+                             [&] { return clockNs.load() > seenNs; });
+}
+
+void setClockEventSource(
+    const std::string& name,
+    std::function<std::optional<std::int64_t>()> nextEventNs) {
+  std::lock_guard lock(sourcesMutex);
+  eventSources()[name] = std::move(nextEventNs);
+}
+
+void removeClockEventSource(const std::string& name) {
+  std::lock_guard lock(sourcesMutex);
+  eventSources().erase(name);
+}
+
+void typeAt(std::int64_t atNs, std::string bytes) {
+  std::lock_guard lock(terminalMutex());
+  auto& queue = terminal().input;
+  auto later =
+      std::upper_bound(queue.begin(), queue.end(), atNs,
+                       [](std::int64_t at, const ScriptedInput& input) {
+                         return at < input.atNs;
+                       });
+  queue.insert(later, ScriptedInput{atNs, std::move(bytes)});
+}
+
+void type(std::string bytes) { typeAt(nowNs(), std::move(bytes)); }
+
+void signalAt(std::int64_t atNs, PendingSignals signals) {
+  std::lock_guard lock(terminalMutex());
+  auto& queue = terminal().signals;
+  auto later =
+      std::upper_bound(queue.begin(), queue.end(), atNs,
+                       [](std::int64_t at, const ScriptedSignals& scripted) {
+                         return at < scripted.atNs;
+                       });
+  queue.insert(later, ScriptedSignals{atNs, signals});
+}
+
+}  // namespace fake
+
+TerminalFacts takeTerminal() {
+  std::lock_guard lock(fake::terminalMutex());
+  auto& record = fake::terminal();
+  ++record.takes;
+  record.taken = true;
+  return record.facts;
+}
+
+void giveTerminalBack() {
+  std::lock_guard lock(fake::terminalMutex());
+  ++fake::terminal().givesBack;
+  fake::terminal().taken = false;
+}
+
+void takeTerminalAgain() {
+  std::lock_guard lock(fake::terminalMutex());
+  ++fake::terminal().takesAgain;
+  fake::terminal().taken = true;
+}
+
+void writeOutput(std::string_view bytes) {
+  std::lock_guard lock(fake::terminalMutex());
+  fake::terminal().output += bytes;
+  ++fake::terminal().writes;
+}
+
+InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
+  if (fake::takeDueInput(bytes)) return InputStatus::kSome;
+  if (fake::inputHasEnded()) return InputStatus::kEnded;
+  if (waitNs <= 0) return InputStatus::kNone;
+  std::int64_t now = fake::nowNs();
+  fake::waitUntil(fake::nextEventBefore(now, now + waitNs, true));
+  if (fake::takeDueInput(bytes)) return InputStatus::kSome;
+  return InputStatus::kNone;
+}
+
+std::int64_t monotonicNs() { return fake::nowNs(); }
+
+void sleepUntil(std::int64_t deadlineNs) {
+  std::int64_t now = fake::nowNs();
+  if (deadlineNs <= now) return;
+  fake::waitUntil(fake::nextEventBefore(now, deadlineNs, false));
+}
+
+void installSignalFlags() {
+  std::lock_guard lock(fake::terminalMutex());
+  ++fake::terminal().signalInstalls;
+}
+
+void restoreSignals() {
+  std::lock_guard lock(fake::terminalMutex());
+  ++fake::terminal().signalRestores;
+}
+
+PendingSignals takePendingSignals() {
+  std::lock_guard lock(fake::terminalMutex());
+  auto& record = fake::terminal();
+  while (!record.signals.empty() &&
+         record.signals.front().atNs <= fake::nowNs()) {
+    fake::merge(record.pending, record.signals.front().signals);
+    record.signals.pop_front();
+  }
+  return std::exchange(record.pending, PendingSignals{});
+}
+
+void stopProcess() {
+  std::lock_guard lock(fake::terminalMutex());
+  ++fake::terminal().stops;
+  // The SIGCONT that let the process go on again.
+  fake::terminal().pending.resume = true;
+}

@@ -1,0 +1,175 @@
+// The terminal and keyboard on Linux: standard output and standard input.
+//
+// Principles of operation. takeTerminal looks at both descriptors once and,
+// when standard input is a terminal, saves its settings and switches it to
+// raw mode with TCSANOW, so bytes typed before that moment stay queued.
+// Output processing (OPOST) is left as found: the console writes its own
+// control sequences and a plain "\n" in the final report must still start
+// a new line. Input is never made non-blocking (the descriptor is shared
+// with the shell); readInput reads only what poll says is there.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/terminal.h"
+
+namespace {
+
+/// Whether standard input is a terminal, the settings it had at start, and
+/// whether raw mode is on now.
+struct SavedTerminal {
+  bool inputIsTerminal = false;
+  termios original{};
+  bool saved = false;
+  bool raw = false;
+};
+
+SavedTerminal savedTerminal;
+
+void setTerminal(const termios& settings) {
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+void applyRawMode() {
+  termios raw = savedTerminal.original;
+  // No line editing, no echo, no signals from keys, no extended input
+  // processing: every key reaches the tool as typed, Ctrl+C as byte 3.
+  raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  // No CR-to-NL mapping (Enter is 13), no XON/XOFF, no parity check or
+  // stripping to 7 bits, no signal on a break condition.
+  raw.c_iflag &= ~(ICRNL | IXON | INPCK | ISTRIP | BRKINT);
+  // read() returns at once with whatever is there; poll does the waiting.
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  setTerminal(raw);
+  savedTerminal.raw = true;
+}
+
+/// Rows and columns from TIOCGWINSZ, or 0 when the descriptor has none.
+winsize windowSize(int descriptor) {
+  winsize size{};
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0) return winsize{};
+  return size;
+}
+
+bool localeIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+bool termIsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "linux") == 0;
+}
+
+/// Waits until standard output takes more bytes; false when it never will.
+bool waitUntilWritable() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  while (true) {
+    int ready = poll(&out, 1, -1);
+    if (ready > 0) return (out.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+/// Reads what is there, 256 bytes at a time; -1 (errno set) or the count.
+ssize_t readAvailable(std::string& bytes) {
+  ssize_t total = 0;
+  char buffer[256];
+  while (true) {
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0) return total > 0 ? total : -1;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    total += got;
+    if (got < static_cast<ssize_t>(sizeof buffer)) return total;
+    // A full buffer: more may be waiting, but only read it if poll says so,
+    // since a read on an empty pipe would block.
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0 || (in.revents & POLLIN) == 0) return total;
+  }
+}
+
+}  // namespace
+
+TerminalFacts takeTerminal() {
+  TerminalFacts facts;
+  facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  facts.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  winsize size = windowSize(STDOUT_FILENO);
+  if (size.ws_row == 0 || size.ws_col == 0) size = windowSize(STDIN_FILENO);
+  if (size.ws_row != 0 && size.ws_col != 0) {
+    facts.rows = size.ws_row;
+    facts.cols = size.ws_col;
+  }
+  facts.utf8 = localeIsUtf8();
+  facts.linuxConsole = termIsLinuxConsole();
+  savedTerminal.inputIsTerminal = facts.inputIsTerminal;
+  if (facts.inputIsTerminal &&
+      tcgetattr(STDIN_FILENO, &savedTerminal.original) == 0) {
+    savedTerminal.saved = true;
+    applyRawMode();
+  }
+  return facts;
+}
+
+void giveTerminalBack() {
+  if (!savedTerminal.raw) return;
+  setTerminal(savedTerminal.original);
+  savedTerminal.raw = false;
+}
+
+void takeTerminalAgain() {
+  if (savedTerminal.saved) applyRawMode();
+}
+
+void writeOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard output was left non-blocking by whoever started us.
+      if (!waitUntilWritable()) return;
+    } else {
+      return;  // the terminal hung up or the pipe was closed: drop the rest
+    }
+  }
+}
+
+InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
+  if (waitNs < 0) waitNs = 0;
+  timespec wait{static_cast<std::time_t>(waitNs / 1'000'000'000),
+                static_cast<long>(waitNs % 1'000'000'000)};
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  int ready = ppoll(&in, 1, &wait, nullptr);
+  if (ready < 0)
+    return errno == EINTR ? InputStatus::kNone : InputStatus::kEnded;
+  if (ready == 0) return InputStatus::kNone;
+  if (in.revents & POLLNVAL) return InputStatus::kEnded;
+  // A pipe whose writer has gone reports POLLHUP with its last bytes still
+  // queued: read them first, the end shows on the next call.
+  ssize_t got = readAvailable(bytes);
+  if (got > 0) return InputStatus::kSome;
+  if (got < 0) {
+    if (errno == EINTR || errno == EAGAIN) return InputStatus::kNone;
+    return InputStatus::kEnded;  // EIO after a hangup, among others
+  }
+  // read() == 0: the end of a pipe or file; on a raw terminal (VMIN=0) it
+  // only means nothing is there, unless the terminal hung up.
+  if (!savedTerminal.inputIsTerminal) return InputStatus::kEnded;
+  if (in.revents & (POLLHUP | POLLERR)) return InputStatus::kEnded;
+  return InputStatus::kNone;
+}

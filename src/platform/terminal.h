@@ -1,0 +1,79 @@
+// The terminal the tool runs in, its keyboard, the clock and signals.
+//
+// Principles of operation. The tool writes whole frames to standard output
+// and reads keyboard bytes from standard input; it never blocks anywhere but
+// in readInput and sleepUntil, and both return early when a signal arrives,
+// so a signal is seen within one wait. Signal handlers only set flags, which
+// takePendingSignals hands to the console. Standard input is put in raw mode
+// with TCSANOW, so keys typed before the tool looks are kept; the settings
+// found at start are put back by giveTerminalBack. When standard output is
+// not a terminal the console writes no control sequence at all; when
+// standard input is not a terminal its bytes are the keys.
+//
+// This header has two implementations: terminal-posix.cc, clock-posix.cc
+// and signals-posix.cc for the real system, and terminal-fake.cc, driven
+// by fake_terminal.h, for the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// What the tool found of its terminal at start.
+struct TerminalFacts {
+  bool outputIsTerminal = false;
+  bool inputIsTerminal = false;
+  bool utf8 = false;          ///< the locale's codeset is UTF-8
+  bool linuxConsole = false;  ///< TERM=linux: the bell tone can be set
+  int rows = 25;              ///< from TIOCGWINSZ; 25 when 0 or unknown
+  int cols = 80;              ///< from TIOCGWINSZ; 80 when 0 or unknown
+};
+
+/// Looks at the terminal and, where standard input is one, saves its
+/// settings and puts it in raw mode.
+TerminalFacts takeTerminal();
+
+/// Puts the saved settings back. Safe to call more than once.
+void giveTerminalBack();
+
+/// Raw mode again, after the process was stopped and continued.
+void takeTerminalAgain();
+
+/// Writes all the bytes to standard output; errors (a terminal that went
+/// away, a closed pipe) are ignored.
+void writeOutput(std::string_view bytes);
+
+enum class InputStatus {
+  kSome,   ///< bytes were appended
+  kNone,   ///< nothing came within the wait
+  kEnded,  ///< standard input has ended (or the terminal hung up)
+};
+
+/// Waits up to waitNs (0: not at all) for standard input and appends what
+/// is there to `bytes`.
+InputStatus readInput(std::string& bytes, std::int64_t waitNs);
+
+/// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t monotonicNs();
+
+/// Sleeps until the deadline, or less when a signal arrives.
+void sleepUntil(std::int64_t deadlineNs);
+
+/// Signals that arrived since the last call.
+struct PendingSignals {
+  bool interrupt = false;  ///< SIGINT: a break request
+  bool terminate = false;  ///< SIGTERM or SIGHUP: end the run now
+  bool stop = false;       ///< SIGTSTP: give the terminal back and stop
+  bool resume = false;     ///< SIGCONT: take the terminal again, redraw
+};
+
+/// Installs flag-setting handlers (no SA_RESTART, so waits are cut short).
+void installSignalFlags();
+
+/// The system's own handling of those signals again.
+void restoreSignals();
+
+PendingSignals takePendingSignals();
+
+/// Stops the process the way SIGTSTP would have; returns once continued.
+void stopProcess();

@@ -1,0 +1,101 @@
+// Runs a program the way a user would: in a pseudo-terminal of 80x25, its
+// output read back as a screen through libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+/// A scratch working folder, removed with everything in it when destroyed.
+struct ScratchFolder {
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  /// Writes `bytes` to a file of the folder.
+  void write(const std::string& name, const std::string& bytes) const;
+  /// The whole content of a file of the folder, or nothing when it is absent.
+  std::optional<std::string> read(const std::string& name) const;
+
+  std::filesystem::path path;
+};
+
+/// How long a wait for the program may take before the test gives up. Each
+/// wait is generous; the program is normally far faster.
+inline constexpr std::chrono::seconds kDeadline{20};
+
+/// One run of a program in a pseudo-terminal: a child in its own session
+/// with the pseudo-terminal as its controlling terminal and standard input,
+/// output and error; the parent keeps the master for the screen and the
+/// keys and the slave to read the terminal settings, also after the child
+/// has gone. Owns the pseudo-terminal, the child and the libvterm screen.
+class TerminalSession {
+ public:
+  /// Starts `program` with `args` in `folder` with TERM=xterm and
+  /// LANG=C.UTF-8, every COM port pointing to a path that does not exist.
+  TerminalSession(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const std::filesystem::path& folder);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  /// Sends bytes as if typed.
+  void type(const std::string& keys);
+
+  /// Reads output until `done` holds; false when the deadline passed first.
+  bool waitFor(const std::function<bool()>& done);
+  /// Reads output until `row` (1-based) reads `text`.
+  bool waitForRow(int row, const std::string& text);
+
+  /// Reads output until the child has ended, then returns its exit status
+  /// (-1 when it did not end in time or was killed by a signal).
+  int waitForExit();
+  bool running();
+
+  /// Row 1 to 25 as UTF-8, trailing blanks removed.
+  std::string row(int row) const;
+  bool cursorVisible() const { return cursorVisible_; }
+
+  termios settingsAtStart() const { return atStart_; }
+  /// The terminal's settings now, read on the slave side.
+  termios settingsNow() const;
+
+ private:
+  /// Feeds what output is there to libvterm, waiting up to `waitMs` for it.
+  void pump(int waitMs);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  int exitStatus_ = -1;
+  bool exited_ = false;
+  termios atStart_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+};
+
+/// The result of a run with standard output a pipe and standard input
+/// /dev/null.
+struct PipedRun {
+  std::string output;
+  int exitStatus = -1;
+};
+
+PipedRun runPiped(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const std::filesystem::path& folder);
+
+/// Whether two terminal settings agree in every mode, character and speed.
+bool sameSettings(const termios& a, const termios& b);

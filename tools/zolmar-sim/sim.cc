@@ -1,0 +1,345 @@
+#include "sim.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::size_t kHeaderBytes = 32;
+constexpr std::size_t kSlotBytes = 32;
+constexpr std::size_t kSlots = 895;
+
+/// Reads a non-negative number of seconds ("1", "0.5") into nanoseconds.
+std::optional<std::int64_t> parseSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(std::llround(seconds * kNsPerSecond));
+}
+
+std::optional<Answer> parseAnswer(const std::string& text) {
+  if (text == "ok") return Answer::kOk;
+  if (text == "erase-fail") return Answer::kEraseFail;
+  if (text == "equalise-fail") return Answer::kEqualiseFail;
+  if (text == "write-fail") return Answer::kWriteFail;
+  if (text == "silent") return Answer::kSilent;
+  if (text == "silent-after-image") return Answer::kSilentAfterImage;
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> readyAnswerFor(Answer answer) {
+  switch (answer) {
+    case Answer::kEraseFail:
+      return 0x0F;
+    case Answer::kEqualiseFail:
+      return 0x1F;
+    case Answer::kSilent:
+      return std::nullopt;
+    default:
+      return 0xFE;
+  }
+}
+
+std::optional<std::uint8_t> resultAnswerFor(Answer answer) {
+  switch (answer) {
+    case Answer::kOk:
+      return 0x00;
+    case Answer::kWriteFail:
+      return 0xFF;
+    default:
+      return std::nullopt;
+  }
+}
+
+void scheduleReply(Exchange& exchange, std::uint8_t reply, std::int64_t nowNs) {
+  exchange.pendingReply = reply;
+  exchange.replyDueNs = nowNs + exchange.replyDelayNs;
+}
+
+void takeRequest(Exchange& exchange, std::int64_t nowNs) {
+  ++exchange.requests;
+  if (exchange.firstRequestNs < 0) exchange.firstRequestNs = nowNs;
+  if (nowNs - exchange.firstRequestNs < exchange.powerOnNs) {
+    ++exchange.unpoweredRequests;
+    exchange.lastUnpoweredRequestNs = nowNs;
+    return;
+  }
+  std::optional<std::uint8_t> answer = readyAnswerFor(exchange.answer);
+  if (!answer) return;  // silent: keeps listening, never answers
+  scheduleReply(exchange, *answer, nowNs);
+  exchange.phase =
+      *answer == kRequestByte ? Phase::kWaitingForImage : Phase::kFinished;
+}
+
+void finishImage(Exchange& exchange, std::int64_t nowNs) {
+  exchange.phase = Phase::kFinished;
+  if (std::optional<std::uint8_t> result = resultAnswerFor(exchange.answer)) {
+    scheduleReply(exchange, *result, nowNs);
+  }
+}
+
+void takeImageByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
+  if (exchange.image.empty()) {
+    exchange.imageFirstNs = nowNs;
+    // Page counts of 128 and more are negative to the tool, which then
+    // sends nothing after them; 0 announces no bytes at all.
+    exchange.expectedBytes = byte >= 1 && byte < 128 ? byte * kPageBytes : 1;
+  }
+  exchange.image.push_back(byte);
+  exchange.imageLastNs = nowNs;
+  if (exchange.image.size() == exchange.expectedBytes) {
+    finishImage(exchange, nowNs);
+  }
+}
+
+void appendUtf8(std::string& out, unsigned codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+// Unicode of the code page 437 bytes 0x80 to 0xFF.
+constexpr unsigned short kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
+};
+
+std::string byteText(std::optional<std::uint8_t> byte) {
+  if (!byte) return "none";
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", *byte);
+  return text;
+}
+
+std::string secondsText(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
+/// The request pace while the terminal was still off: requests after the
+/// first one, over the time from the first to the last of them.
+std::string paceText(const Exchange& exchange) {
+  std::int64_t span = exchange.lastUnpoweredRequestNs - exchange.firstRequestNs;
+  if (exchange.unpoweredRequests < 2 || span <= 0) return "";
+  double perSecond =
+      static_cast<double>(exchange.unpoweredRequests - 1) * 1e9 / span;
+  char text[64];
+  std::snprintf(text, sizeof text, " in %s (%.1f a second)",
+                secondsText(span).c_str(), perSecond);
+  return text;
+}
+
+std::string messagesText(const std::vector<std::uint8_t>& image) {
+  std::string lines;
+  int count = 0;
+  for (std::size_t n = 0; n < kSlots; ++n) {
+    std::size_t start = kHeaderBytes + n * kSlotBytes;
+    if (start + kSlotBytes > image.size()) break;
+    std::string_view slot(reinterpret_cast<const char*>(&image[start]),
+                          kSlotBytes);
+    if (slot.find_first_not_of('\xFF') == std::string_view::npos) continue;
+    ++count;
+    lines += std::to_string(n) + " >" +
+             cp437Display(slot.substr(0, slot.find('\xFF'))) + "\n";
+  }
+  return "Messages: " + std::to_string(count) + "\n" + lines;
+}
+
+}  // namespace
+
+std::string_view simUsage() {
+  return "Usage: zolmar-sim [--link PATH] [--power-on SECONDS]\n"
+         "                  [--answer MODE] [--reply-delay SECONDS]\n"
+         "                  [--save FILE] [--repeat]\n"
+         "Plays a ZOLMAR operator terminal on a pseudo-terminal.\n"
+         "  --link PATH          symbolic link to the device (replaced if it\n"
+         "                       exists, removed at exit)\n"
+         "  --power-on SECONDS   requests before then are ignored (default 1)\n"
+         "  --answer MODE        ok, erase-fail, equalise-fail, write-fail,\n"
+         "                       silent or silent-after-image (default ok)\n"
+         "  --reply-delay SECONDS  wait before each status byte (default 0)\n"
+         "  --save FILE          write the received bytes to FILE\n"
+         "  --repeat             serve one exchange after another\n";
+}
+
+ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  SimOptions& options = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--repeat") {
+      options.repeat = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    bool takesValue = arg == "--link" || arg == "--power-on" ||
+                      arg == "--answer" || arg == "--save" ||
+                      arg == "--reply-delay";
+    if (!takesValue) {
+      parsed.error = "unknown option " + arg;
+      return parsed;
+    }
+    if (i + 1 == args.size()) {
+      parsed.error = arg + " needs a value";
+      return parsed;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--link" || arg == "--save") {
+      (arg == "--link" ? options.linkPath : options.savePath) = value;
+    } else if (arg == "--answer") {
+      std::optional<Answer> answer = parseAnswer(value);
+      if (!answer) {
+        parsed.error = "unknown answer " + value;
+        return parsed;
+      }
+      options.answer = *answer;
+    } else {
+      std::optional<std::int64_t> ns = parseSeconds(value);
+      if (!ns) {
+        parsed.error = arg + " needs a number of seconds, not " + value;
+        return parsed;
+      }
+      (arg == "--power-on" ? options.powerOnNs : options.replyDelayNs) = *ns;
+    }
+  }
+  return parsed;
+}
+
+Exchange startExchange(const SimOptions& options) {
+  Exchange exchange;
+  exchange.answer = options.answer;
+  exchange.powerOnNs = options.powerOnNs;
+  exchange.replyDelayNs = options.replyDelayNs;
+  return exchange;
+}
+
+void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
+  switch (exchange.phase) {
+    case Phase::kWaitingForRequest:
+      if (byte == kRequestByte) {
+        takeRequest(exchange, nowNs);
+      } else {
+        ++exchange.noiseBytes;
+      }
+      return;
+    case Phase::kWaitingForImage:
+      // The tool sends a request or two more before it sees the answer;
+      // the page count that starts the image is never 0xFE.
+      if (byte == kRequestByte) {
+        ++exchange.requests;
+        return;
+      }
+      exchange.phase = Phase::kReceivingImage;
+      takeImageByte(exchange, byte, nowNs);
+      return;
+    case Phase::kReceivingImage:
+      takeImageByte(exchange, byte, nowNs);
+      return;
+    case Phase::kFinished:
+      ++exchange.lateBytes;
+      return;
+  }
+}
+
+std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
+                                         std::int64_t nowNs) {
+  if (!exchange.pendingReply || nowNs < exchange.replyDueNs) {
+    return std::nullopt;
+  }
+  std::uint8_t reply = *exchange.pendingReply;
+  exchange.pendingReply.reset();
+  (exchange.readyAnswer ? exchange.resultAnswer : exchange.readyAnswer) = reply;
+  return reply;
+}
+
+std::optional<std::int64_t> nextReplyNs(const Exchange& exchange) {
+  if (!exchange.pendingReply) return std::nullopt;
+  return exchange.replyDueNs;
+}
+
+int pageCount(const Exchange& exchange) {
+  return exchange.image.empty() ? 0 : exchange.image[0];
+}
+
+std::string cp437Display(std::string_view bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+    } else if (byte >= 0x80) {
+      appendUtf8(out, kCp437High[byte - 0x80]);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string summaryText(const Exchange& exchange) {
+  std::string text;
+  text += "Requests: " + std::to_string(exchange.requests) + "\n";
+  text += "Requests before power-on: " +
+          std::to_string(exchange.unpoweredRequests) + paceText(exchange) +
+          "\n";
+  if (exchange.noiseBytes > 0) {
+    text += "Other bytes before the answer: " +
+            std::to_string(exchange.noiseBytes) + "\n";
+  }
+  text += "Answer: " + byteText(exchange.readyAnswer) + "\n";
+  if (!exchange.readyAnswer || *exchange.readyAnswer != kRequestByte) {
+    return text;
+  }
+  text += "Bytes received: " + std::to_string(exchange.image.size());
+  if (exchange.image.size() < exchange.expectedBytes) {
+    text +=
+        " of " + std::to_string(exchange.expectedBytes) + " (stream cut short)";
+  }
+  text += "\n";
+  if (exchange.image.empty()) return text;
+  text += "Pages: " + std::to_string(pageCount(exchange)) + "\n";
+  if (exchange.image.size() >= 2) {
+    text += "Slave: " + std::to_string(exchange.image[1]) + "\n";
+  }
+  text += "Stream time: " +
+          secondsText(exchange.imageLastNs - exchange.imageFirstNs) + "\n";
+  if (exchange.lateBytes > 0) {
+    text +=
+        "Bytes after the image: " + std::to_string(exchange.lateBytes) + "\n";
+  }
+  text += "Result: " + byteText(exchange.resultAnswer) + "\n";
+  return text + messagesText(exchange.image);
+}

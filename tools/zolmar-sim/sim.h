@@ -1,0 +1,103 @@
+// The ZOLMAR operator terminal as zolmar-sim plays it: the command line,
+// the terminal's side of one download exchange, and the summary printed
+// after it. Everything here is pure (bytes and times in, bytes and text
+// out); main.cc owns the pseudo-terminal, the clock and the files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// How the simulated terminal answers once it is powered on.
+enum class Answer {
+  kOk,                ///< 0xFE to the request, takes the image, 0x00
+  kEraseFail,         ///< 0x0F to the request
+  kEqualiseFail,      ///< 0x1F to the request
+  kWriteFail,         ///< 0xFE, takes the image, 0xFF
+  kSilent,            ///< never answers
+  kSilentAfterImage,  ///< 0xFE, takes the image, never reports
+};
+
+/// The simulator's command line, as given or defaulted.
+struct SimOptions {
+  std::string linkPath;  ///< empty: no link, the device path is printed
+  std::int64_t powerOnNs = 1'000'000'000;
+  std::int64_t replyDelayNs = 0;
+  Answer answer = Answer::kOk;
+  std::string savePath;  ///< empty: the received bytes are not saved
+  bool repeat = false;
+  bool help = false;
+};
+
+/// The command line read into options, or why it could not be.
+struct ParsedOptions {
+  SimOptions options;
+  std::string error;  ///< empty when the command line was good
+};
+
+ParsedOptions parseSimOptions(const std::vector<std::string>& args);
+
+/// The usage text printed by --help and after a command-line error.
+std::string_view simUsage();
+
+inline constexpr std::uint8_t kRequestByte = 0xFE;
+inline constexpr std::size_t kPageBytes = 256;
+inline constexpr std::size_t kImageBytes = 28672;
+
+enum class Phase {
+  kWaitingForRequest,  ///< powering on, or powered and not yet answered
+  kWaitingForImage,    ///< ready sent; request bytes still in flight skipped
+  kReceivingImage,     ///< taking page count x 256 bytes
+  kFinished,           ///< answered for good; later bytes are only counted
+};
+
+/// One exchange with the tool, from its open of the port to its close: what
+/// the terminal has seen, what it still has to say, and when. Times are
+/// nanoseconds on one monotonic clock.
+struct Exchange {
+  Answer answer = Answer::kOk;
+  std::int64_t powerOnNs = 0;
+  std::int64_t replyDelayNs = 0;
+
+  Phase phase = Phase::kWaitingForRequest;
+  std::int64_t firstRequestNs = -1;  ///< power-on is counted from here
+  std::int64_t lastUnpoweredRequestNs = -1;
+  std::uint64_t requests = 0;           ///< 0xFE bytes before the image
+  std::uint64_t unpoweredRequests = 0;  ///< of them, before power-on
+  std::uint64_t noiseBytes = 0;         ///< other bytes before the answer
+  std::uint64_t lateBytes = 0;          ///< bytes after the image
+
+  std::optional<std::uint8_t> readyAnswer;   ///< sent in reply to a request
+  std::optional<std::uint8_t> resultAnswer;  ///< sent after the image
+  std::vector<std::uint8_t> image;           ///< byte 0 is the page count
+  std::size_t expectedBytes = 0;             ///< page count x 256, at least 1
+  std::int64_t imageFirstNs = -1;
+  std::int64_t imageLastNs = -1;
+
+  std::optional<std::uint8_t> pendingReply;  ///< decided, not yet sent
+  std::int64_t replyDueNs = 0;
+};
+
+Exchange startExchange(const SimOptions& options);
+
+/// Takes one byte the tool sent, arrived at nowNs.
+void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs);
+
+/// The reply to send now, if one is due; it then counts as sent.
+std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
+                                         std::int64_t nowNs);
+
+/// When the next reply falls due, or nothing when none is pending.
+std::optional<std::int64_t> nextReplyNs(const Exchange& exchange);
+
+/// The page count the image announces (0 until byte 0 has come).
+int pageCount(const Exchange& exchange);
+
+/// A text of code page 437 bytes as UTF-8; control bytes and the backslash
+/// are escaped (\xNN, \\) so that every byte can be read back.
+std::string cp437Display(std::string_view bytes);
+
+/// What the terminal received, as printed at the end of the exchange.
+std::string summaryText(const Exchange& exchange);
