@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <new>
@@ -121,14 +120,22 @@ void stepBoundary(Run& run);
 /// Decides on a failure of the step at `place`: returns when the step is to
 /// be carried out again, otherwise shows the failure screen (never returns).
 void handleFailure(Run& run, FailureCode code, int place, int& repetitions);
+/// Where a step stands in the source: the file and line of the runStep
+/// call, filled in by the compiler at the call. (The builtins, because
+/// clang 14 with libstdc++ 12 has no std::source_location.)
+struct StepPlace {
+  const char* file;
+  unsigned line;
+};
+
 /// The number the last-resort report gives the step at `where`.
-int placeOf(const std::source_location& where);
+int placeOf(const StepPlace& where);
 
 /// Carries out one step under the timeout and failure rules: a step boundary
 /// before it, and a failure inside it either repeated (52, 57) or shown.
 template <class Step>
 auto runStep(Run& run, Step&& step,
-             std::source_location where = std::source_location::current()) {
+             StepPlace where = {__builtin_FILE(), __builtin_LINE()}) {
   int repetitions = 0;
   for (;;) {
     stepBoundary(run);

@@ -102,15 +102,15 @@ void handleFailure(Run& run, FailureCode code, int place, int& repetitions) {
   showErrorScreen(run, failureMessage(code), Disarm::kAfterBeep);
 }
 
-int placeOf(const std::source_location& where) {
-  std::string_view file = where.file_name();
+int placeOf(const StepPlace& where) {
+  std::string_view file = where.file;
   int offset = 90000;
   if (file.find("/driver/") != std::string_view::npos) offset = 10000;
   if (file.find("/console/") != std::string_view::npos) offset = 20000;
   if (file.find("/compiler/") != std::string_view::npos) offset = 30000;
   if (file.find("/image/") != std::string_view::npos) offset = 40000;
   if (file.find("/download/") != std::string_view::npos) offset = 50000;
-  return offset + static_cast<int>(where.line());
+  return offset + static_cast<int>(where.line);
 }
 
 void showErrorScreen(Run& run, std::string_view message, Disarm disarmAt) {

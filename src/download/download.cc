@@ -112,9 +112,8 @@ void sendImage(Run& run, SerialLink& link,
     if (!reply) {
       // Nothing came: wait for it up to one clock tick instead of spinning.
       flushScreen(run);
-      runStep(run, [&] {
-        link.waitForInput(monotonicNs() + clockPeriodsNs(1));
-      });
+      runStep(run,
+              [&] { link.waitForInput(monotonicNs() + clockPeriodsNs(1)); });
     }
   }
 }
@@ -131,6 +130,7 @@ void download(Run& run, const std::string& fileName, int port) {
   // The link is closed (DTR and RTS dropped) by its destructor while the
   // end of the run unwinds, before main gives the console back.
   SerialLink link;
+  link.betweenWaits = [&run] { serviceSignals(run); };
   flushScreen(run);
   runStep(run, [&] { link.open(port); });
   arm(run);

@@ -62,6 +62,10 @@ std::int64_t clockPeriodsNs(std::int64_t periods) {
 
 namespace {
 
+void betweenWaits(SerialLink& link) {
+  if (link.betweenWaits) link.betweenWaits();
+}
+
 bool isGoneError(int error) {
   return error == EIO || error == ENXIO || error == ENODEV;
 }
@@ -95,7 +99,10 @@ void waitForModemLines(SerialLink& link) {
     if (lines.cts && lines.dsr) return;
     if (period == kModemLinePeriods) fail(failure::kDeviceTimeout);
     std::int64_t nextNs = startNs + clockPeriodsNs(period + 1);
-    while (monotonicNs() < nextNs) sleepUntil(nextNs);
+    while (monotonicNs() < nextNs) {
+      sleepUntil(nextNs);
+      betweenWaits(link);
+    }
   }
 }
 
@@ -109,6 +116,7 @@ void waitForLineTime(SerialLink& link) {
     if (outputQueueLength(link.port, queued) != 0) deviceLost(link);
     if (queued <= 0) return;
     sleepUntil(monotonicNs() + queued * kByteTimeNs);
+    betweenWaits(link);
   }
 }
 
@@ -119,6 +127,7 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
     if (written) break;
     if (waitSerialWritable(link.port, monotonicNs() + clockPeriodsNs(1)) != 0)
       deviceLost(link);
+    betweenWaits(link);
   }
   // The next byte's moment follows this one's by deadline, so the pace does
   // not drift; after falling behind by more than a byte it starts afresh.
@@ -164,6 +173,7 @@ bool takeInput(SerialLink& link, bool& tookSome) {
 /// link closes or the device goes away.
 void receiveLoop(SerialLink& link) {
   constexpr std::int64_t kWaitNs = 100'000'000;
+  keepSignalsOffThisThread();
   while (!link.stopping) {
     SerialWait wait = waitSerialReadable(link.port, kWaitNs);
     if (wait == SerialWait::kStopped) return;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -82,6 +83,10 @@ struct SerialLink {
   bool deviceGone = false;    ///< the device went away after open
 
   std::int64_t nextSendNs = 0;  ///< the earliest moment for the next byte
+
+  /// Called between the turns of every wait inside send, so that a signal
+  /// (SIGTERM, a stop) is looked at even while the line holds the byte back.
+  std::function<void()> betweenWaits;
 
   SerialLink() = default;
   SerialLink(const SerialLink&) = delete;

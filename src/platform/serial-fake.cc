@@ -70,6 +70,12 @@ bool inputDue(const Device& d) {
   return !d.incoming.empty() && d.incoming.front().atNs <= d.deviceNs;
 }
 
+/// Input that the reader can still take: due, and from before the device
+/// went away (what came after is lost with it).
+bool readableDue(const Device& d) {
+  return inputDue(d) && d.incoming.front().atNs < d.vanishNs;
+}
+
 /// Brings the device up to the caller's present time; with the lock held.
 void advance(Device& d) {
   d.deviceNs = std::max(d.deviceNs, monotonicNs());
@@ -278,8 +284,7 @@ int writeSerialByte(SerialPort&, std::uint8_t byte, bool& written) {
     if (vanished(d)) return EIO;
     nowNs = d.deviceNs;
     d.sent.push_back({byte, nowNs});
-    d.transmitterFreeNs =
-        std::max(d.transmitterFreeNs, nowNs) + d.transmitNs;
+    d.transmitterFreeNs = std::max(d.transmitterFreeNs, nowNs) + d.transmitNs;
     peer = d.peer;
   }
   written = true;
@@ -287,7 +292,8 @@ int writeSerialByte(SerialPort&, std::uint8_t byte, bool& written) {
   // Called without the lock, so that the peer may use the fake's controls.
   std::vector<fake::SerialDelivery> answer = peer(byte, nowNs);
   std::lock_guard lock(d.mutex);
-  for (const fake::SerialDelivery& delivery : answer) scheduleMarked(d, delivery);
+  for (const fake::SerialDelivery& delivery : answer)
+    scheduleMarked(d, delivery);
   d.changed.notify_all();
   return 0;
 }
@@ -303,12 +309,12 @@ int readSerial(SerialPort&, std::uint8_t* buffer, std::size_t size,
   Device& d = device();
   std::lock_guard lock(d.mutex);
   got = 0;
-  if (vanished(d)) {
+  if (vanished(d) && !readableDue(d)) {
     d.readerSawVanish = true;
     d.changed.notify_all();
     return EIO;
   }
-  while (got < size && inputDue(d)) {
+  while (got < size && readableDue(d)) {
     buffer[got++] = d.incoming.front().marked;
     d.incoming.pop_front();
   }
@@ -336,12 +342,13 @@ SerialWait waitSerialReadable(SerialPort&, std::int64_t timeoutNs) {
   Device& d = device();
   std::unique_lock lock(d.mutex);
   d.changed.wait_for(lock, std::chrono::nanoseconds(timeoutNs), [&] {
-    return d.readerStopped || inputDue(d) || !d.countersSeen ||
+    return d.readerStopped || readableDue(d) || !d.countersSeen ||
            (vanished(d) && !d.readerSawVanish);
   });
   if (d.readerStopped) return SerialWait::kStopped;
+  if (readableDue(d) || (!d.countersSeen && !vanished(d)))
+    return SerialWait::kReadable;
   if (vanished(d)) return SerialWait::kHungUp;
-  if (inputDue(d) || !d.countersSeen) return SerialWait::kReadable;
   return SerialWait::kTimedOut;
 }
 
@@ -351,6 +358,8 @@ void stopSerialReader(SerialPort&) {
   d.readerStopped = true;
   d.changed.notify_all();
 }
+
+void keepSignalsOffThisThread() {}
 
 void noteSerialInput(SerialPort&) {}
 
@@ -374,7 +383,7 @@ void settleSerialInput(SerialPort&) {
   advance(d);
   bool settled = d.changed.wait_for(lock, std::chrono::seconds(10), [&] {
     return !d.snapshot.open || d.readerStopped ||
-           (!inputDue(d) && d.countersSeen &&
+           (!readableDue(d) && (d.countersSeen || vanished(d)) &&
             (!vanished(d) || d.readerSawVanish));
   });
   if (!settled)

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -61,8 +63,8 @@ void makeLineSettings(termios& line) {
   // Output: bytes go out as they are.
   line.c_oflag &= ~OPOST;
   // Local: no line editing, echo or signals.
-  line.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
-                    ECHOPRT | ECHOKE | ISIG | IEXTEN | NOFLSH | TOSTOP);
+  line.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT |
+                    ECHOKE | ISIG | IEXTEN | NOFLSH | TOSTOP);
   // Control: 8 data bits, no parity, 1 stop bit, no RTS/CTS, modem status
   // lines ignored for the line discipline, receiver on.
   line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -215,6 +217,16 @@ int readErrorCounters(SerialPort& port, ErrorCounters& counters) {
   return 0;
 }
 
+void keepSignalsOffThisThread() {
+  // Only the signals that come from outside: a fault of this thread's own
+  // must still reach it.
+  sigset_t outside;
+  sigfillset(&outside);
+  for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+    sigdelset(&outside, own);
+  pthread_sigmask(SIG_BLOCK, &outside, nullptr);
+}
+
 SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs) {
   SerialDevice& device = *port.device;
   pollfd watch[2] = {{device.descriptor, POLLIN, 0},
@@ -231,7 +243,8 @@ void stopSerialReader(SerialPort& port) {
   // The byte is never read: the pipe stays readable, so every later wait
   // returns at once too.
   char stop = 1;
-  [[maybe_unused]] ssize_t ignored = ::write(port.device->stopPipe[1], &stop, 1);
+  [[maybe_unused]] ssize_t ignored =
+      ::write(port.device->stopPipe[1], &stop, 1);
 }
 
 void noteSerialInput(SerialPort& port) {

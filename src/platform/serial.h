@@ -90,9 +90,13 @@ int readErrorCounters(SerialPort& port, ErrorCounters& counters);
 enum class SerialWait {
   kReadable,  ///< input is there
   kTimedOut,
-  kHungUp,    ///< the device has gone; what it still holds can be read
-  kStopped,   ///< stopSerialReader was called
+  kHungUp,   ///< the device has gone; what it still holds can be read
+  kStopped,  ///< stopSerialReader was called
 };
+
+/// Called first by the reader thread: signals go to the caller's thread
+/// alone, whose waits they are meant to cut short.
+void keepSignalsOffThisThread();
 
 /// The reader thread's wait for input, at most timeoutNs.
 SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs);

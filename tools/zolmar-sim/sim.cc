@@ -64,6 +64,7 @@ void scheduleReply(Exchange& exchange, std::uint8_t reply, std::int64_t nowNs) {
 void takeRequest(Exchange& exchange, std::int64_t nowNs) {
   ++exchange.requests;
   if (exchange.firstRequestNs < 0) exchange.firstRequestNs = nowNs;
+  if (nowNs == exchange.firstRequestNs) ++exchange.firstBatchRequests;
   if (nowNs - exchange.firstRequestNs < exchange.powerOnNs) {
     ++exchange.unpoweredRequests;
     exchange.lastUnpoweredRequestNs = nowNs;
@@ -143,13 +144,17 @@ std::string secondsText(std::int64_t ns) {
   return text;
 }
 
-/// The request pace while the terminal was still off: requests after the
-/// first one, over the time from the first to the last of them.
+/// The request pace while the terminal was still off: the requests after
+/// the first ones, over the time from the first to the last of them. The
+/// first read may come late and hold several requests (the simulator looks
+/// at a closed port only every few milliseconds), so all the requests of
+/// that read count as the first ones.
 std::string paceText(const Exchange& exchange) {
   std::int64_t span = exchange.lastUnpoweredRequestNs - exchange.firstRequestNs;
-  if (exchange.unpoweredRequests < 2 || span <= 0) return "";
-  double perSecond =
-      static_cast<double>(exchange.unpoweredRequests - 1) * 1e9 / span;
+  if (span <= 0) return "";
+  double perSecond = static_cast<double>(exchange.unpoweredRequests -
+                                         exchange.firstBatchRequests) *
+                     1e9 / span;
   char text[64];
   std::snprintf(text, sizeof text, " in %s (%.1f a second)",
                 secondsText(span).c_str(), perSecond);

@@ -64,10 +64,11 @@ struct Exchange {
   Phase phase = Phase::kWaitingForRequest;
   std::int64_t firstRequestNs = -1;  ///< power-on is counted from here
   std::int64_t lastUnpoweredRequestNs = -1;
-  std::uint64_t requests = 0;           ///< 0xFE bytes before the image
-  std::uint64_t unpoweredRequests = 0;  ///< of them, before power-on
-  std::uint64_t noiseBytes = 0;         ///< other bytes before the answer
-  std::uint64_t lateBytes = 0;          ///< bytes after the image
+  std::uint64_t firstBatchRequests = 0;  ///< requests read with the first
+  std::uint64_t requests = 0;            ///< 0xFE bytes before the image
+  std::uint64_t unpoweredRequests = 0;   ///< of them, before power-on
+  std::uint64_t noiseBytes = 0;          ///< other bytes before the answer
+  std::uint64_t lateBytes = 0;           ///< bytes after the image
 
   std::optional<std::uint8_t> readyAnswer;   ///< sent in reply to a request
   std::optional<std::uint8_t> resultAnswer;  ///< sent after the image

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,12 +228,13 @@ TEST(SummaryTest, SaysWhenTheStreamWasCutShort) {
 
 TEST(SummaryTest, GivesThePaceOfTheRequestsBeforePowerOn) {
   Exchange exchange = startExchange(optionsFor(Answer::kSilent));
+  // 480 a second, the first ten read late and together.
   for (int i = 0; i <= 480; ++i) {
-    takeByte(exchange, kRequestByte, i * 1'000'000'000LL / 480);
+    takeByte(exchange, kRequestByte, std::max(i, 10) * 1'000'000'000LL / 480);
   }
   std::string summary = summaryText(exchange);
   EXPECT_NE(summary.find("Requests: 481\n"
-                         "Requests before power-on: 480 in 0.998 s "
+                         "Requests before power-on: 481 in 0.979 s "
                          "(480.0 a second)\nAnswer: none\n"),
             std::string::npos)
       << summary;

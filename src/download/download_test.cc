@@ -1,0 +1,378 @@
+#include "download/download.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "console/console.h"
+#include "download/serial_link.h"
+#include "platform/fake_files.h"
+#include "platform/fake_serial.h"
+#include "platform/fake_terminal.h"
+
+using fake::kMs;
+using fake::kSecond;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+const char kPrompt[] =
+    "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
+const char kTimeoutMessage[] = "Timeout: il TERMINALE non risponde.";
+
+/// Plays the ZOLMAR terminal at the other end of the fake line: answers
+/// requests from power-on by a script, skips the requests still in flight,
+/// takes the image and answers the result batches one after another.
+struct TerminalPlay {
+  std::int64_t powerOnNs = 0;
+  std::vector<Bytes> answers = {{0xFE}};  ///< the last one ends the wait
+  bool answersWithLineError = false;
+  std::int64_t replyDelayNs = 0;
+  std::size_t imageBytes = 0;  ///< what the tool is to send
+  std::vector<Bytes> results = {{0x00}};
+  std::int64_t resultDelayNs = 100 * kMs;
+
+  int requests = 0;
+  std::size_t answered = 0;
+  bool receiving = false;
+  std::int64_t readyNs = -1;
+  Bytes image;
+
+  std::vector<fake::SerialDelivery> take(std::uint8_t byte,
+                                         std::int64_t nowNs) {
+    std::vector<fake::SerialDelivery> out;
+    if (!receiving) {
+      ++requests;
+      if (nowNs < powerOnNs || answered == answers.size()) return out;
+      for (std::uint8_t reply : answers[answered])
+        out.push_back({nowNs + replyDelayNs, reply, answersWithLineError});
+      if (++answered == answers.size()) {
+        receiving = true;
+        readyNs = nowNs;
+        if (imageBytes == 0) report(out, nowNs);
+      }
+      return out;
+    }
+    if (image.empty() && byte == 0xFE) return out;  // still in flight
+    image.push_back(byte);
+    if (image.size() == imageBytes) report(out, nowNs);
+    return out;
+  }
+
+  void report(std::vector<fake::SerialDelivery>& out, std::int64_t nowNs) {
+    std::int64_t atNs = nowNs;
+    for (const Bytes& batch : results) {
+      atNs += resultDelayNs;
+      for (std::uint8_t byte : batch) out.push_back({atNs, byte, false});
+    }
+  }
+};
+
+/// An image of that page count whose bytes differ from their neighbours.
+Bytes imageOfPages(int pages) {
+  Bytes image(28672);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = std::uint8_t(i * 13 + i / 256);
+  image[0] = std::uint8_t(pages);
+  return image;
+}
+
+Bytes firstBytes(const Bytes& image, std::size_t count) {
+  return Bytes(image.begin(), image.begin() + std::min(count, image.size()));
+}
+
+class DownloadTest : public testing::Test {
+ public:
+  void SetUp() override { restart(); }
+  void TearDown() override { giveConsoleBack(run); }
+
+  /// A fresh run, terminal, file system and line; key waits end at once.
+  void restart() {
+    if (run.consoleTaken) giveConsoleBack(run);
+    run = ::Run{};
+    play = TerminalPlay{};
+    fake::resetTerminal();
+    fake::resetFiles();
+    fake::resetSerial();
+    fake::terminal().inputEnds = true;
+    fake::setSerialPeer([this](std::uint8_t byte, std::int64_t nowNs) {
+      return play.take(byte, nowNs);
+    });
+    setUpConsole(run);
+    installFailureHandler(run);
+    setUpTimeout(run, 20);
+  }
+
+  void imageFile(const Bytes& image) {
+    fake::files().addFile("T.EPR", image);
+    // The tool's signed 16-bit count, cut at the end of the file.
+    std::int16_t count = image.empty() ? 0 : std::int16_t(image[0] * 256);
+    play.imageBytes =
+        count > 0 ? std::min(std::size_t(count), image.size()) : 0;
+  }
+
+  /// The exit status download ended the run with.
+  int runDownload(int port = 1) {
+    try {
+      download(run, "T", port);
+    } catch (const RunEnded& ended) {
+      return ended.exitStatus;
+    }
+    ADD_FAILURE() << "download returned";
+    return -1;
+  }
+
+  std::string row(int number) { return rowText(run.screen, number); }
+  bool portGivenBack() {
+    fake::SerialSnapshot snapshot = fake::serialSnapshot();
+    return !snapshot.open && !snapshot.dtr && !snapshot.rts;
+  }
+
+  ::Run run;  // "::": testing::Test has a Run() of its own
+  TerminalPlay play;
+};
+
+}  // namespace
+
+TEST_F(DownloadTest, AWholeDownloadSendsThePagesAndShowsTheSuccess) {
+  Bytes image = imageOfPages(2);
+  imageFile(image);
+  play.powerOnNs = fake::kStartNs + 300 * kMs;
+  play.replyDelayNs = 3 * kMs;  // so requests are still in flight
+  EXPECT_EQ(runDownload(), kExitDone);
+  EXPECT_EQ(play.image, firstBytes(image, 512));
+  EXPECT_EQ(row(22), "Scrittura FLASH EPROM effettuata.");
+  EXPECT_EQ(row(24), "");
+  EXPECT_FALSE(run.timeout.armed);
+  EXPECT_TRUE(portGivenBack());
+  // Before power-on the requests went out at the line's pace.
+  EXPECT_GE(play.requests, 140);
+  EXPECT_LE(play.requests, 150);
+}
+
+TEST_F(DownloadTest, ThePageCountSetsWhatIsSentAndTheCounterFollows) {
+  struct Case {
+    int pages;
+    std::size_t sent;
+    const char* counterRow;
+  };
+  const Case cases[] = {
+      {0, 0, "Kbyte trasferiti = 0"},
+      {1, 256, "Kbyte trasferiti = 0"},
+      {4, 1024, "Kbyte trasferiti = 1"},
+      {112, 28672, "Kbyte trasferiti = 28"},
+      {113, 28672, "Kbyte trasferiti = 28"},
+      {127, 28672, "Kbyte trasferiti = 31"},
+      {128, 0, "Kbyte trasferiti = 0"},
+      {255, 0, "Kbyte trasferiti = 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    restart();
+    Bytes image = imageOfPages(c.pages);
+    imageFile(image);
+    play.results = {};  // the terminal never reports: the run is ended by a
+                        // signal once the stream is over
+    fake::signalAt(
+        fake::kStartNs + std::int64_t(c.sent) * kByteTimeNs + 2 * kSecond,
+        PendingSignals{.terminate = true});
+    EXPECT_EQ(runDownload(), kExitFailed);
+    EXPECT_EQ(row(24), c.counterRow);
+    EXPECT_EQ(play.image, firstBytes(image, c.sent));
+    EXPECT_EQ(fake::sentSerial().size(), 1 + c.sent);  // one request
+  }
+}
+
+TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
+  struct Case {
+    std::vector<Bytes> answers;
+    std::vector<Bytes> results;
+    const char* message;
+    int status;
+  };
+  const Case cases[] = {
+      {{{0x0F}}, {}, "Errore nella cancellazione FLASH EPROM.", kExitFailed},
+      {{{0x1F}},
+       {},
+       "Errore nella scrittura di equalizzazione FLASH EPROM.",
+       kExitFailed},
+      {{{0xFE}}, {{0xFF}}, "Errore nella scrittura FLASH EPROM.", kExitFailed},
+      // Only the first byte of a batch counts; in the other phase a status
+      // byte means nothing.
+      {{{0x00}, {0xFF}, {0x33, 0xFE}, {0x33, 0x0F}, {0xFE, 0x0F}},
+       {{0x0F}, {0x1F}, {0xFE}, {0x33, 0xFF}, {0x00, 0xFF}},
+       "Scrittura FLASH EPROM effettuata.",
+       kExitDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    restart();
+    imageFile(imageOfPages(1));
+    play.answers = c.answers;
+    play.results = c.results;
+    EXPECT_EQ(runDownload(), c.status);
+    EXPECT_EQ(row(22), c.message);
+    EXPECT_EQ(play.requests, int(c.answers.size()));
+    EXPECT_FALSE(run.timeout.armed);
+    EXPECT_TRUE(portGivenBack());
+  }
+}
+
+TEST_F(DownloadTest, EscapeInTheReadyWaitEndsTheRunSilently) {
+  imageFile(imageOfPages(1));
+  play.powerOnNs = kNever;
+  fake::typeAt(fake::kStartNs + 1 * kSecond, "x");  // taken and ignored
+  fake::typeAt(fake::kStartNs + 2 * kSecond, "\x1b");
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(2), kPrompt);
+  EXPECT_EQ(run.screen.row, 4);
+  EXPECT_EQ(row(22), "");
+  EXPECT_GE(fake::nowNs(), fake::kStartNs + 2 * kSecond);
+  EXPECT_LT(fake::nowNs(), fake::kStartNs + 2100 * kMs);
+  EXPECT_TRUE(portGivenBack());
+}
+
+TEST_F(DownloadTest, EscapeDuringTheStreamStopsIt) {
+  imageFile(imageOfPages(112));
+  fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(24), "Kbyte trasferiti = 0");
+  EXPECT_GT(play.image.size(), 400u);  // about 480 bytes in that second
+  EXPECT_LT(play.image.size(), 560u);
+  EXPECT_TRUE(portGivenBack());
+}
+
+TEST_F(DownloadTest, EscapeInTheResultWaitIsNotSeen) {
+  imageFile(imageOfPages(1));
+  play.resultDelayNs = 3 * kSecond;
+  fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
+  EXPECT_EQ(runDownload(), kExitDone);
+  EXPECT_EQ(row(22), "Scrittura FLASH EPROM effettuata.");
+}
+
+TEST_F(DownloadTest, BothWaitsShareOne20SecondBudget) {
+  // The terminal answers after 15 s: the result wait has about 5 s left.
+  struct Case {
+    std::int64_t resultDelayNs;
+    const char* message;
+  };
+  for (Case c : {Case{4 * kSecond, "Scrittura FLASH EPROM effettuata."},
+                 Case{6 * kSecond, kTimeoutMessage}}) {
+    SCOPED_TRACE(c.message);
+    restart();
+    imageFile(imageOfPages(4));  // 1024 bytes, about 2 s, not counted
+    play.powerOnNs = fake::kStartNs + 15 * kSecond;
+    play.resultDelayNs = c.resultDelayNs;
+    runDownload();
+    EXPECT_EQ(row(22), c.message);
+  }
+}
+
+TEST_F(DownloadTest, ATerminalThatNeverAnswersTimesOutAfter20Seconds) {
+  imageFile(imageOfPages(1));
+  play.powerOnNs = kNever;
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(22), kTimeoutMessage);
+  EXPECT_EQ(row(24), "Premere un tasto...");
+  std::vector<fake::SentByte> sent = fake::sentSerial();
+  ASSERT_FALSE(sent.empty());
+  // The expiry comes 363 to 364 tick periods after arming, and the send
+  // under way then may hand its byte over one byte time later; the
+  // requests went out one per byte time all along.
+  std::int64_t waitedNs = sent.back().atNs - sent.front().atNs;
+  EXPECT_GE(waitedNs, clockPeriodsNs(363) - kByteTimeNs);
+  EXPECT_LE(waitedNs, clockPeriodsNs(364) + kByteTimeNs);
+  EXPECT_EQ(std::int64_t(sent.size()), waitedNs / kByteTimeNs + 1);
+  EXPECT_TRUE(portGivenBack());
+}
+
+TEST_F(DownloadTest, AReadyByteWithALineErrorCountsOnceRepeated) {
+  // The 57 of the take repeats the whole take, which then reads the bytes
+  // still waiting; a 57 shows nothing.
+  imageFile(imageOfPages(1));
+  play.answers = {{0x33}, {0xFE}};
+  play.answersWithLineError = true;
+  EXPECT_EQ(runDownload(), kExitDone);
+  EXPECT_EQ(play.image.size(), 256u);
+  EXPECT_EQ(play.requests, 2);
+}
+
+TEST_F(DownloadTest, FailuresShowTheirScreens) {
+  struct Case {
+    const char* name;
+    std::function<void(DownloadTest&)> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"absent port",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         fake::setSerialPort(2);
+       },
+       "Dispositivo COM non disponibile."},
+      {"no CTS at open",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         fake::setModemLines(false, true);
+       },
+       kTimeoutMessage},
+      {"overflow in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.answers = {Bytes(300, 0x33), {0xFE}};
+       },
+       "Errore fatale (69)"},
+      {"device gone in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::vanishSerial(fake::kStartNs + 1 * kSecond);
+       },
+       "Dispositivo COM non disponibile."},
+      {"DSR dropping in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::scheduleModemLines(fake::kStartNs + 1 * kSecond, true, false);
+       },
+       kTimeoutMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    c.arrange(*this);
+    EXPECT_EQ(runDownload(), kExitFailed);
+    EXPECT_EQ(row(22), c.message);
+    EXPECT_EQ(row(24), "Premere un tasto...");
+    EXPECT_TRUE(portGivenBack());
+  }
+}
+
+TEST_F(DownloadTest, AMissingImageFileStopsBeforeTheDownloadScreen) {
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(22), "File non trovato.");
+  EXPECT_EQ(fake::terminal().output.find("Fornire"), std::string::npos);
+  EXPECT_EQ(fake::serialSnapshot().opens, 0);
+}
+
+TEST_F(DownloadTest, AnEmptyImageFileFailsOnlyOnceTheTerminalAnswered) {
+  imageFile({});
+  play.powerOnNs = fake::kStartNs + 1 * kSecond;
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(22), "Errore fatale (5)");
+  EXPECT_TRUE(play.receiving);
+  EXPECT_EQ(play.image.size(), 0u);
+}
+
+TEST_F(DownloadTest, SigtermEndsTheRunWhileTheLineHoldsAByteBack) {
+  imageFile(imageOfPages(1));
+  // A transmitter that never gets its byte out: the send waits on the
+  // output queue, where only a signal can end the run.
+  fake::setTransmitTime(kNever / 4);
+  fake::signalAt(fake::kStartNs + 3 * kSecond,
+                 PendingSignals{.terminate = true});
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_LT(fake::nowNs(), fake::kStartNs + 4 * kSecond);
+}

@@ -1,0 +1,313 @@
+#include "download/serial_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "platform/fake_serial.h"
+#include "platform/fake_terminal.h"
+
+using fake::kMs;
+using fake::kSecond;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+/// The code a call raised, 0 when it raised none.
+FailureCode codeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
+std::vector<fake::SerialDelivery> arriving(const Bytes& bytes,
+                                           std::int64_t atNs) {
+  std::vector<fake::SerialDelivery> deliveries;
+  for (std::uint8_t byte : bytes) deliveries.push_back({atNs, byte, false});
+  return deliveries;
+}
+
+Bytes everyByteValue() {
+  Bytes all(256);
+  for (int value = 0; value < 256; ++value) all[value] = std::uint8_t(value);
+  return all;
+}
+
+class SerialLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake::resetTerminal();
+    fake::resetSerial();
+  }
+
+  std::int64_t now() { return fake::nowNs(); }
+  void deliverNow(const Bytes& bytes) {
+    fake::deliverSerial(arriving(bytes, now()));
+  }
+  Bytes sentBytes() {
+    Bytes bytes;
+    for (const fake::SentByte& sent : fake::sentSerial())
+      bytes.push_back(sent.byte);
+    return bytes;
+  }
+
+  SerialLink link;
+};
+
+}  // namespace
+
+TEST(MarkDecoder, DecodesTheMarkedStreamAlsoWhenSplitAnywhere) {
+  struct Case {
+    Bytes marked;
+    std::vector<ReceivedByte> decoded;
+  };
+  const Case cases[] = {
+      {{0x41, 0x0D, 0x0A, 0x00}, {{0x41}, {0x0D}, {0x0A}, {0x00}}},
+      {{0xFF, 0xFF}, {{0xFF}}},
+      {{0xFF, 0x00, 0x41}, {{0x41, true}}},
+      {{0xFF, 0x00, 0xFF}, {{0xFF, true}}},
+      {{0xFF, 0x00, 0x00}, {{0x00, true}}},  // a break
+      {{0x31, 0xFF, 0xFF, 0xFF, 0x00, 0xFE, 0x32},
+       {{0x31}, {0xFF}, {0xFE, true}, {0x32}}},
+      {{0xFF, 0x41}, {{0xFF}, {0x41}}},  // no kernel sends it; nothing lost
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 0; split <= c.marked.size(); ++split) {
+      MarkDecoder decoder;
+      std::vector<ReceivedByte> out;
+      std::span<const std::uint8_t> all(c.marked);
+      decodeMarked(decoder, all.first(split), out);
+      decodeMarked(decoder, all.subspan(split), out);
+      ASSERT_EQ(out.size(), c.decoded.size()) << "split at " << split;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].value, c.decoded[i].value);
+        EXPECT_EQ(out[i].lineError, c.decoded[i].lineError);
+      }
+      EXPECT_EQ(decoder.state, MarkDecoder::State::kData);
+    }
+  }
+}
+
+TEST(ReceiveBuffer, KeepsArrivalOrderAcrossTheEndOfTheRing) {
+  ReceiveBuffer buffer;
+  int next = 0, expected = 0;
+  for (int round = 0; round < 5; ++round) {
+    while (buffer.count < kReceiveCapacity)
+      receiveByte(buffer, {std::uint8_t(next++ % 251)});
+    for (int i = 0; i < 100; ++i)
+      ASSERT_EQ(takeByte(buffer), std::uint8_t(expected++ % 251));
+  }
+  EXPECT_EQ(buffer.pending, 0);
+}
+
+TEST_F(SerialLinkTest, RefusedDevicesAreAnAbsentPort) {
+  for (int error : {ENOENT, ENXIO, ENODEV, EIO, EACCES, EBUSY, ENOTTY}) {
+    fake::resetSerial();
+    fake::refuseSerialOpen(error);
+    EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kDeviceUnavailable)
+        << error;
+    EXPECT_FALSE(link.port.isOpen());
+  }
+  fake::resetSerial();
+  EXPECT_EQ(codeOf([&] { link.open(2); }), failure::kDeviceUnavailable);
+  EXPECT_EQ(fake::serialSnapshot().lastPath, "fake-com2");
+  EXPECT_EQ(fake::serialSnapshot().opens, 0);  // DTR and RTS never asserted
+}
+
+TEST_F(SerialLinkTest, OpenWaits21ClockPeriodsForCtsAndDsr) {
+  struct Case {
+    bool cts, dsr;
+  };
+  for (Case lines :
+       {Case{false, true}, Case{true, false}, Case{false, false}}) {
+    fake::resetTerminal();
+    fake::resetSerial();
+    fake::setModemLines(lines.cts, lines.dsr);
+    std::int64_t start = now();
+    EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kDeviceTimeout);
+    EXPECT_EQ(now() - start, clockPeriodsNs(21));  // about 1.15 s
+    EXPECT_FALSE(link.port.isOpen());
+    EXPECT_FALSE(fake::serialSnapshot().open);
+    EXPECT_FALSE(fake::serialSnapshot().dtr);
+    EXPECT_TRUE(fake::sentSerial().empty());
+  }
+}
+
+TEST_F(SerialLinkTest, LinesThatComeWithinTheWaitAreInTime) {
+  fake::setModemLines(false, false);
+  fake::scheduleModemLines(now() + clockPeriodsNs(20) + kMs, true, true);
+  std::int64_t start = now();
+  link.open(1);
+  EXPECT_EQ(now() - start, clockPeriodsNs(21));  // seen at the next check
+  EXPECT_TRUE(fake::serialSnapshot().dtr);
+  EXPECT_TRUE(fake::serialSnapshot().rts);
+}
+
+TEST_F(SerialLinkTest, LinesDroppingStopTheSendBeforeTheByte) {
+  link.open(1);
+  const Bytes two = {0x01, 0x02};
+  link.send(std::span(two).first(1));
+  fake::setModemLines(true, false);
+  std::int64_t start = now();
+  EXPECT_EQ(codeOf([&] { link.send(std::span(two).subspan(1)); }),
+            failure::kDeviceTimeout);
+  EXPECT_EQ(now() - start, clockPeriodsNs(21));
+  EXPECT_EQ(sentBytes(), Bytes{0x01});
+
+  // An empty piece looks at no line and costs no time.
+  start = now();
+  EXPECT_EQ(codeOf([&] { link.send({}); }), 0);
+  EXPECT_EQ(now(), start);
+}
+
+TEST_F(SerialLinkTest, EveryByteValuePassesUnchangedBothWays) {
+  link.open(1);
+  const Bytes all = everyByteValue();
+  link.send(all);
+  EXPECT_EQ(sentBytes(), all);
+  deliverNow(all);
+  ASSERT_EQ(link.waitingCount(), 256u);
+  EXPECT_EQ(link.read(256), all);
+  EXPECT_EQ(link.waitingCount(), 0u);
+}
+
+TEST_F(SerialLinkTest, BytesGoOutNoFasterThanTheLine) {
+  link.open(1);
+  link.send(Bytes(100, 0xFE));
+  std::vector<fake::SentByte> sent = fake::sentSerial();
+  ASSERT_EQ(sent.size(), 100u);
+  for (std::size_t i = 1; i < sent.size(); ++i)
+    EXPECT_EQ(sent[i].atNs - sent[i - 1].atNs, kByteTimeNs);
+}
+
+TEST_F(SerialLinkTest, AByteWaitsForTheOutputQueueToEmpty) {
+  fake::setTransmitTime(5 * kMs);  // a slow transmitter
+  link.open(1);
+  link.send(Bytes(10, 0x55));
+  std::vector<fake::SentByte> sent = fake::sentSerial();
+  ASSERT_EQ(sent.size(), 10u);
+  for (std::size_t i = 1; i < sent.size(); ++i)
+    EXPECT_GE(sent[i].atNs - sent[i - 1].atNs, 5 * kMs);
+}
+
+TEST_F(SerialLinkTest, BytesFromBeforeTheOpenAreNeverRead) {
+  deliverNow({0x01, 0x02});
+  fake::setModemLines(false, true);
+  fake::scheduleModemLines(now() + 100 * kMs, true, true);
+  fake::deliverSerial(arriving({0x03}, now() + 50 * kMs));  // during the wait
+  link.open(1);
+  deliverNow({0x04});
+  EXPECT_EQ(link.read(link.waitingCount()), Bytes{0x04});
+}
+
+TEST_F(SerialLinkTest, A257thByteIsDiscardedAndReportedAs69) {
+  link.open(1);
+  Bytes many(300);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = std::uint8_t(i);
+  deliverNow(many);
+  EXPECT_EQ(link.waitingCount(), 256u);
+  EXPECT_EQ(link.read(0), Bytes{});  // a read of 0 reports nothing
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
+  EXPECT_EQ(link.waitingCount(), 256u);  // raised before taking a byte
+  EXPECT_EQ(link.read(256), Bytes(many.begin(), many.begin() + 256));
+}
+
+TEST_F(SerialLinkTest, AFramingErrorIsReportedOnceAndItsByteKept) {
+  link.open(1);
+  fake::deliverSerial({{now(), 0x41}, {now(), 0xFE, true}, {now(), 0x43}});
+  ASSERT_EQ(link.waitingCount(), 3u);
+  EXPECT_EQ(codeOf([&] { link.read(3); }), failure::kDeviceIoError);
+  EXPECT_EQ(link.read(link.waitingCount()), (Bytes{0x41, 0xFE, 0x43}));
+}
+
+TEST_F(SerialLinkTest, OnlyTheLaterOfTwoProblemsIsReported) {
+  link.open(1);
+  // An overflow, then an overrun the device counted: 57.
+  deliverNow(Bytes(257, 0x11));
+  link.read(0);
+  fake::countOverrun(now());
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kDeviceIoError);
+  EXPECT_EQ(link.read(256), Bytes(256, 0x11));
+
+  // A line error, then an overflow: 69. Each reported once.
+  fake::deliverSerial({{now(), 0x33, true}});
+  deliverNow(Bytes(256, 0x44));
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
+  EXPECT_EQ(link.read(1), Bytes{0x33});
+}
+
+TEST_F(SerialLinkTest, AnOverrunCountedByTheDeviceIsA57) {
+  link.open(1);
+  fake::countOverrun(now());
+  deliverNow({0x61});
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kDeviceIoError);
+  EXPECT_EQ(link.read(1), Bytes{0x61});
+}
+
+TEST_F(SerialLinkTest, ReceptionGoesOnDuringTheModemLineWait) {
+  link.open(1);
+  fake::setModemLines(false, true);
+  fake::deliverSerial(arriving({0x0F}, now() + 500 * kMs));
+  EXPECT_EQ(codeOf([&] { link.send(Bytes{0xFE}); }), failure::kDeviceTimeout);
+  EXPECT_EQ(link.read(link.waitingCount()), Bytes{0x0F});
+}
+
+TEST_F(SerialLinkTest, InputWaitEndsWithTheByteOrAtTheDeadline) {
+  link.open(1);
+  std::int64_t start = now();
+  link.waitForInput(start + 55 * kMs);
+  EXPECT_EQ(now(), start + 55 * kMs);
+  EXPECT_EQ(link.waitingCount(), 0u);
+
+  fake::deliverSerial(arriving({0x00}, now() + 20 * kMs));
+  start = now();
+  link.waitForInput(start + 55 * kMs);
+  EXPECT_EQ(now(), start + 20 * kMs);
+  EXPECT_EQ(link.waitingCount(), 1u);
+}
+
+TEST_F(SerialLinkTest, ADeviceThatGoesAwayIs68AfterWhatItDelivered) {
+  link.open(1);
+  deliverNow({0x00});
+  fake::vanishSerial(now() + 10 * kMs);
+  fake::advanceClockBy(20 * kMs);
+  EXPECT_EQ(link.waitingCount(), 1u);  // never raises
+  EXPECT_EQ(link.read(1), Bytes{0x00});
+  EXPECT_EQ(codeOf([&] { link.waitForInput(now() + kSecond); }),
+            failure::kDeviceUnavailable);
+  EXPECT_EQ(codeOf([&] { link.send(Bytes{0xFE}); }),
+            failure::kDeviceUnavailable);
+}
+
+TEST_F(SerialLinkTest, ADeviceGoingAwayDuringASendIs68) {
+  link.open(1);
+  fake::vanishSerial(now() + 100 * kMs);
+  EXPECT_EQ(codeOf([&] { link.send(Bytes(1000, 0xAA)); }),
+            failure::kDeviceUnavailable);
+  EXPECT_LT(fake::sentSerial().size(), 1000u);
+}
+
+TEST_F(SerialLinkTest, ClosingDropsDtrAndRtsAndForgetsTheInput) {
+  {
+    SerialLink local;
+    local.open(1);
+    deliverNow({0x01});
+    EXPECT_EQ(local.waitingCount(), 1u);
+    EXPECT_TRUE(fake::serialSnapshot().dtr);
+  }  // destroyed: closed
+  fake::SerialSnapshot snapshot = fake::serialSnapshot();
+  EXPECT_FALSE(snapshot.open);
+  EXPECT_FALSE(snapshot.dtr);
+  EXPECT_FALSE(snapshot.rts);
+  EXPECT_EQ(snapshot.closes, 1);
+
+  link.open(1);
+  link.close();
+  link.close();  // safe twice
+  EXPECT_EQ(link.waitingCount(), 0u);
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kNotOpen);
+}
