@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <new>
 #include <utility>
 
 #include "console/failure.h"
@@ -46,18 +46,18 @@ enum class Disarm { kNowhere, kAfterBeep, kBeforeKeyWait };
 struct Run {
   TerminalFacts terminal;
   Screen screen;
-  Screen shown;              ///< what the terminal was last sent
+  Screen shown;               ///< what the terminal was last sent
   bool clearPending = false;  ///< a clear must precede the next frame
   bool dirty = false;         ///< the model changed since the last frame
-  std::string output;        ///< bytes for the terminal not yet written
+  std::string output;         ///< bytes for the terminal not yet written
   std::int64_t lastFlushNs = 0;
 
-  std::string input;         ///< keyboard bytes not yet decoded
+  std::string input;  ///< keyboard bytes not yet decoded
   std::int64_t lastInputNs = 0;
-  bool inputEnded = false;   ///< standard input reached its end
+  bool inputEnded = false;  ///< standard input reached its end
 
   bool breakRequested = false;
-  bool handling = false;     ///< a failure screen is being shown
+  bool handling = false;  ///< a failure screen is being shown
   TerminalTimeout timeout;
   std::int64_t clockOriginNs = 0;
   bool bellToneSet = false;  ///< the Linux console's bell tone was changed

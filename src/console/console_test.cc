@@ -159,7 +159,7 @@ TEST_F(ConsoleTest, EachCodeShowsItsMessage) {
     FailureCode code;
     const char* message;
   };
-  for (auto [code, message] :
+  for (const Case& c :
        {Case{24, "Timeout: il TERMINALE non risponde."},
         Case{53, "File non trovato."}, Case{76, "File non trovato."},
         Case{64, "Nome file errato."},
@@ -170,9 +170,9 @@ TEST_F(ConsoleTest, EachCodeShowsItsMessage) {
     fake::resetTerminal();
     fake::terminal().inputEnds = true;
     takeConsole();
-    EXPECT_EQ(endStatusOf([&] { runStep(run, [&] { fail(code); }); }),
+    EXPECT_EQ(endStatusOf([&] { runStep(run, [&] { fail(c.code); }); }),
               kExitFailed);
-    EXPECT_EQ(row(22), message) << code;
+    EXPECT_EQ(row(22), c.message) << c.code;
   }
 }
 
