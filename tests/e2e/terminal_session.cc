@@ -31,7 +31,8 @@ constexpr int kCols = 80;
 /// the child has only to change folder and exec.
 struct ChildStart {
   ChildStart(const std::string& program, const std::vector<std::string>& args,
-             const std::filesystem::path& folder)
+             const std::filesystem::path& folder,
+             const std::vector<std::string>& extraEnvironment = {})
       : program(program), folder(folder.string()) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view name =
@@ -47,6 +48,13 @@ struct ChildStart {
     for (int port = 1; port <= 4; ++port) {
       environment.push_back("ZOLMAR_COM" + std::to_string(port) +
                             "=/nonexistent/zolmar-e2e-port");
+    }
+    for (const std::string& entry : extraEnvironment) {
+      const std::string prefix = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(environment, [&](const std::string& existing) {
+        return existing.starts_with(prefix);
+      });
+      environment.push_back(entry);
     }
     argv.push_back(this->program.data());
     for (const std::string& arg : args) {
@@ -117,7 +125,8 @@ std::optional<std::string> ScratchFolder::read(const std::string& name) const {
 
 TerminalSession::TerminalSession(const std::string& program,
                                  const std::vector<std::string>& args,
-                                 const std::filesystem::path& folder) {
+                                 const std::filesystem::path& folder,
+                                 const std::vector<std::string>& environment) {
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kCols;
@@ -135,7 +144,7 @@ TerminalSession::TerminalSession(const std::string& program,
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursorVisible_);
   vterm_screen_reset(screen_, 1);
 
-  ChildStart start(program, args, folder);
+  ChildStart start(program, args, folder, environment);
   child_ = fork();
   if (child_ < 0) throwErrno("fork");
   if (child_ == 0) {
@@ -154,9 +163,37 @@ TerminalSession::~TerminalSession() {
     waitpid(child_, nullptr, 0);
   }
   vterm_free(vt_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
 }
+
+void TerminalSession::signal(int number) {
+  if (!exited_ && kill(child_, number) != 0) throwErrno("kill");
+}
+
+bool TerminalSession::waitUntilStopped() {
+  bool stopped = false;
+  waitFor([&] {
+    if (exited_) return true;
+    int status = 0;
+    if (waitpid(child_, &status, WNOHANG | WUNTRACED) != child_) return false;
+    if (WIFSTOPPED(status)) {
+      stopped = true;
+    } else {
+      exited_ = true;
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return true;
+  });
+  return stopped;
+}
+
+void TerminalSession::hangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void TerminalSession::forgetScreen() { vterm_screen_reset(screen_, 1); }
 
 void TerminalSession::type(const std::string& keys) {
   if (::write(master_, keys.data(), keys.size()) !=
@@ -166,6 +203,7 @@ void TerminalSession::type(const std::string& keys) {
 }
 
 void TerminalSession::pump(int waitMs) {
+  // After a hang-up there is nothing to read: poll then only waits.
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, waitMs) <= 0) return;
   char buffer[4096];

@@ -43,9 +43,12 @@ class TerminalSession {
  public:
   /// Starts `program` with `args` in `folder` with TERM=xterm and
   /// LANG=C.UTF-8, every COM port pointing to a path that does not exist.
+  /// `environment` entries ("NAME=value") are added last and replace an
+  /// entry of the same name, a COM port's included.
   TerminalSession(const std::string& program,
                   const std::vector<std::string>& args,
-                  const std::filesystem::path& folder);
+                  const std::filesystem::path& folder,
+                  const std::vector<std::string>& environment = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -62,6 +65,19 @@ class TerminalSession {
   /// (-1 when it did not end in time or was killed by a signal).
   int waitForExit();
   bool running();
+
+  pid_t pid() const { return child_; }
+  /// Sends a signal to the child, as kill(1) would.
+  void signal(int number);
+  /// Reads output until the child has stopped (SIGSTOP or the like); false
+  /// when it did not stop in time or ended instead.
+  bool waitUntilStopped();
+  /// Closes the master side, as a terminal window being closed does: the
+  /// kernel hangs the terminal up. The screen is no longer read after it.
+  void hangUp();
+  /// Blanks the screen the test reads, as if someone else had drawn over
+  /// it, so that only what the program writes afterwards shows.
+  void forgetScreen();
 
   /// Row 1 to 25 as UTF-8, trailing blanks removed.
   std::string row(int row) const;

@@ -5,7 +5,9 @@
 // exchange lasts from the tool's open of the port to its close: the master
 // reports a hang-up while no one has the slave open, which is how the
 // simulator sees both ends. It never closes the master during an exchange,
-// since that would throw away a status byte the tool has not read yet.
+// since that would throw away a status byte the tool has not read yet; the
+// one exception is --vanish-after, which closes it on purpose to play a
+// device that goes away mid-stream (an unplugged USB adapter).
 //
 // The slave is put in raw mode once at start; the tool sets its own line
 // settings when it opens the port and puts these back when it closes it.
@@ -142,10 +144,19 @@ void takeInput(int master, Exchange& exchange) {
   }
 }
 
+/// Sends every byte that is due in one write, so that the tool reads a
+/// burst of noise as one batch.
 void sendDueReplies(int master, Exchange& exchange) {
+  std::vector<std::uint8_t> due;
   while (std::optional<std::uint8_t> reply = takeDueReply(exchange, nowNs())) {
-    while (write(master, &*reply, 1) < 0 && errno == EINTR) {
-    }
+    due.push_back(*reply);
+  }
+  std::size_t sent = 0;
+  while (sent < due.size()) {
+    ssize_t count = write(master, due.data() + sent, due.size() - sent);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    sent += static_cast<std::size_t>(count);
   }
 }
 
@@ -176,14 +187,17 @@ void idle(const sigset_t& waitMask) {
 /// Ends an exchange: the summary on standard output, the bytes saved.
 bool finishExchange(const SimOptions& options, const Exchange& exchange) {
   std::fputs(summaryText(exchange).c_str(), stdout);
+  if (options.showClock) std::fputs(clockText(exchange).c_str(), stdout);
   std::fflush(stdout);
   if (options.savePath.empty()) return true;
   return saveBytes(options.savePath, exchange.image);
 }
 
-/// Serves exchanges until one is done (all of them with --repeat) or a stop
-/// signal comes. Returns the exit status.
-int serve(const SimOptions& options, int master, const sigset_t& waitMask) {
+/// Serves exchanges until one is done (all of them with --repeat), the
+/// device has vanished (its master then closed) or a stop signal comes.
+/// Returns the exit status.
+int serve(const SimOptions& options, Pty& pty, const sigset_t& waitMask) {
+  const int master = pty.master;
   int status = 0;
   std::optional<Exchange> exchange;
   while (!stopRequested) {
@@ -197,6 +211,11 @@ int serve(const SimOptions& options, int master, const sigset_t& waitMask) {
     if ((events & POLLIN) && !exchange) exchange = startExchange(options);
     if (exchange) {
       if (events & (POLLIN | POLLHUP)) takeInput(master, *exchange);
+      if (exchange->vanished) {
+        close(pty.master);
+        pty.master = -1;
+        return finishExchange(options, *exchange) ? 0 : 1;
+      }
       if (!hungUp) sendDueReplies(master, *exchange);
     }
     if (!hungUp) continue;
@@ -250,9 +269,9 @@ int main(int argc, char** argv) {
                pty.slavePath.c_str(), options.linkPath.empty() ? "" : " as ",
                options.linkPath.c_str());
 
-  int status = serve(options, pty.master, waitMask);
+  int status = serve(options, pty, waitMask);
 
   if (!options.linkPath.empty()) removeLink(options.linkPath, pty.slavePath);
-  close(pty.master);
+  if (pty.master >= 0) close(pty.master);
   return status;
 }

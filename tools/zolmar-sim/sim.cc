@@ -22,6 +22,15 @@ std::optional<std::int64_t> parseSeconds(const std::string& text) {
   return static_cast<std::int64_t>(std::llround(seconds * kNsPerSecond));
 }
 
+/// Reads a whole number of bytes ("0", "1000").
+std::optional<std::size_t> parseCount(const std::string& text) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::stoul(text));
+}
+
 std::optional<Answer> parseAnswer(const std::string& text) {
   if (text == "ok") return Answer::kOk;
   if (text == "erase-fail") return Answer::kEraseFail;
@@ -70,6 +79,18 @@ void takeRequest(Exchange& exchange, std::int64_t nowNs) {
     exchange.lastUnpoweredRequestNs = nowNs;
     return;
   }
+  // Noise first, then a quiet gap in which requests go unanswered.
+  if (exchange.garbageBytes > 0 && exchange.garbageSentNs < 0 &&
+      exchange.garbageLeft == 0) {
+    exchange.garbageLeft = exchange.garbageBytes;
+    exchange.replyDueNs = nowNs + exchange.replyDelayNs;
+    return;
+  }
+  if (exchange.garbageLeft > 0) return;
+  if (exchange.garbageSentNs >= 0 &&
+      nowNs - exchange.garbageSentNs < kGarbageGapNs) {
+    return;
+  }
   std::optional<std::uint8_t> answer = readyAnswerFor(exchange.answer);
   if (!answer) return;  // silent: keeps listening, never answers
   scheduleReply(exchange, *answer, nowNs);
@@ -93,6 +114,12 @@ void takeImageByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
   }
   exchange.image.push_back(byte);
   exchange.imageLastNs = nowNs;
+  if (exchange.vanishAfterBytes > 0 &&
+      exchange.image.size() >= exchange.vanishAfterBytes) {
+    exchange.vanished = true;
+    exchange.phase = Phase::kFinished;
+    return;
+  }
   if (exchange.image.size() == exchange.expectedBytes) {
     finishImage(exchange, nowNs);
   }
@@ -182,7 +209,8 @@ std::string messagesText(const std::vector<std::uint8_t>& image) {
 std::string_view simUsage() {
   return "Usage: zolmar-sim [--link PATH] [--power-on SECONDS]\n"
          "                  [--answer MODE] [--reply-delay SECONDS]\n"
-         "                  [--save FILE] [--repeat]\n"
+         "                  [--garbage BYTES] [--vanish-after BYTES]\n"
+         "                  [--save FILE] [--show-clock] [--repeat]\n"
          "Plays a ZOLMAR operator terminal on a pseudo-terminal.\n"
          "  --link PATH          symbolic link to the device (replaced if it\n"
          "                       exists, removed at exit)\n"
@@ -190,7 +218,14 @@ std::string_view simUsage() {
          "  --answer MODE        ok, erase-fail, equalise-fail, write-fail,\n"
          "                       silent or silent-after-image (default ok)\n"
          "  --reply-delay SECONDS  wait before each status byte (default 0)\n"
+         "  --garbage BYTES      send that many noise bytes (never a status\n"
+         "                       byte) before the answer, then stay quiet\n"
+         "                       for 0.1 s\n"
+         "  --vanish-after BYTES the device goes away after that many bytes\n"
+         "                       of the image (the simulator then ends)\n"
          "  --save FILE          write the received bytes to FILE\n"
+         "  --show-clock         end the summary with the monotonic clock\n"
+         "                       time of the first request\n"
          "  --repeat             serve one exchange after another\n";
 }
 
@@ -203,13 +238,18 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
       options.repeat = true;
       continue;
     }
+    if (arg == "--show-clock") {
+      options.showClock = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       continue;
     }
     bool takesValue = arg == "--link" || arg == "--power-on" ||
                       arg == "--answer" || arg == "--save" ||
-                      arg == "--reply-delay";
+                      arg == "--reply-delay" || arg == "--garbage" ||
+                      arg == "--vanish-after";
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -228,6 +268,14 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
         return parsed;
       }
       options.answer = *answer;
+    } else if (arg == "--garbage" || arg == "--vanish-after") {
+      std::optional<std::size_t> count = parseCount(value);
+      if (!count || (arg == "--vanish-after" && *count == 0)) {
+        parsed.error = arg + " needs a number of bytes, not " + value;
+        return parsed;
+      }
+      (arg == "--garbage" ? options.garbageBytes : options.vanishAfterBytes) =
+          *count;
     } else {
       std::optional<std::int64_t> ns = parseSeconds(value);
       if (!ns) {
@@ -245,10 +293,22 @@ Exchange startExchange(const SimOptions& options) {
   exchange.answer = options.answer;
   exchange.powerOnNs = options.powerOnNs;
   exchange.replyDelayNs = options.replyDelayNs;
+  exchange.garbageBytes = options.garbageBytes;
+  exchange.vanishAfterBytes = options.vanishAfterBytes;
   return exchange;
 }
 
+std::uint8_t garbageByte(std::size_t index) {
+  // 37 is odd, so the sequence runs through every byte value; a status byte
+  // is moved to one that is none.
+  auto byte = static_cast<std::uint8_t>(0x33 + 37 * index);
+  bool status = byte == 0x00 || byte == 0x0F || byte == 0x1F ||
+                byte == kRequestByte || byte == 0xFF;
+  return status ? byte ^ 0x40 : byte;
+}
+
 void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
+  if (exchange.vanished) return;
   switch (exchange.phase) {
     case Phase::kWaitingForRequest:
       if (byte == kRequestByte) {
@@ -278,6 +338,11 @@ void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
 
 std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
                                          std::int64_t nowNs) {
+  if (exchange.garbageLeft > 0 && nowNs >= exchange.replyDueNs) {
+    std::uint8_t byte = garbageByte(exchange.garbageSent++);
+    if (--exchange.garbageLeft == 0) exchange.garbageSentNs = nowNs;
+    return byte;
+  }
   if (!exchange.pendingReply || nowNs < exchange.replyDueNs) {
     return std::nullopt;
   }
@@ -288,7 +353,7 @@ std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
 }
 
 std::optional<std::int64_t> nextReplyNs(const Exchange& exchange) {
-  if (!exchange.pendingReply) return std::nullopt;
+  if (!exchange.pendingReply && exchange.garbageLeft == 0) return std::nullopt;
   return exchange.replyDueNs;
 }
 
@@ -324,6 +389,10 @@ std::string summaryText(const Exchange& exchange) {
     text += "Other bytes before the answer: " +
             std::to_string(exchange.noiseBytes) + "\n";
   }
+  if (exchange.garbageSent > 0) {
+    text += "Noise before the answer: " + std::to_string(exchange.garbageSent) +
+            " bytes\n";
+  }
   text += "Answer: " + byteText(exchange.readyAnswer) + "\n";
   if (!exchange.readyAnswer || *exchange.readyAnswer != kRequestByte) {
     return text;
@@ -334,6 +403,10 @@ std::string summaryText(const Exchange& exchange) {
         " of " + std::to_string(exchange.expectedBytes) + " (stream cut short)";
   }
   text += "\n";
+  if (exchange.vanished) {
+    text += "Device vanished after " + std::to_string(exchange.image.size()) +
+            " bytes of the image\n";
+  }
   if (exchange.image.empty()) return text;
   text += "Pages: " + std::to_string(pageCount(exchange)) + "\n";
   if (exchange.image.size() >= 2) {
@@ -347,4 +420,15 @@ std::string summaryText(const Exchange& exchange) {
   }
   text += "Result: " + byteText(exchange.resultAnswer) + "\n";
   return text + messagesText(exchange.image);
+}
+
+std::string clockText(const Exchange& exchange) {
+  if (exchange.firstRequestNs < 0) return "First request: none\n";
+  char text[80];
+  std::snprintf(
+      text, sizeof text,
+      "First request: %lld.%09lld s on the monotonic clock\n",
+      static_cast<long long>(exchange.firstRequestNs / 1'000'000'000),
+      static_cast<long long>(exchange.firstRequestNs % 1'000'000'000));
+  return text;
 }

@@ -26,7 +26,10 @@ struct SimOptions {
   std::int64_t powerOnNs = 1'000'000'000;
   std::int64_t replyDelayNs = 0;
   Answer answer = Answer::kOk;
-  std::string savePath;  ///< empty: the received bytes are not saved
+  std::string savePath;          ///< empty: the received bytes are not saved
+  std::size_t garbageBytes = 0;  ///< noise sent before the ready answer
+  std::size_t vanishAfterBytes = 0;  ///< 0: the device never vanishes
+  bool showClock = false;  ///< the summary gives the first request's time
   bool repeat = false;
   bool help = false;
 };
@@ -46,6 +49,15 @@ inline constexpr std::uint8_t kRequestByte = 0xFE;
 inline constexpr std::size_t kPageBytes = 256;
 inline constexpr std::size_t kImageBytes = 28672;
 
+/// How long the terminal stays quiet after its noise before it answers a
+/// request, so that the tool reads the noise as a batch of its own.
+inline constexpr std::int64_t kGarbageGapNs = 100'000'000;
+
+/// The index-th byte of the noise: never one of the status bytes 0x00,
+/// 0x0F, 0x1F, 0xFE and 0xFF, so that a tool that looks only at the first
+/// byte of each batch has nothing to act on.
+std::uint8_t garbageByte(std::size_t index);
+
 enum class Phase {
   kWaitingForRequest,  ///< powering on, or powered and not yet answered
   kWaitingForImage,    ///< ready sent; request bytes still in flight skipped
@@ -60,6 +72,8 @@ struct Exchange {
   Answer answer = Answer::kOk;
   std::int64_t powerOnNs = 0;
   std::int64_t replyDelayNs = 0;
+  std::size_t garbageBytes = 0;
+  std::size_t vanishAfterBytes = 0;
 
   Phase phase = Phase::kWaitingForRequest;
   std::int64_t firstRequestNs = -1;  ///< power-on is counted from here
@@ -79,14 +93,22 @@ struct Exchange {
 
   std::optional<std::uint8_t> pendingReply;  ///< decided, not yet sent
   std::int64_t replyDueNs = 0;
+
+  std::size_t garbageLeft = 0;      ///< noise bytes decided, not yet sent
+  std::size_t garbageSent = 0;      ///< noise bytes sent
+  std::int64_t garbageSentNs = -1;  ///< when the last of them went out
+  bool vanished = false;            ///< the device went away inside the image
 };
 
 Exchange startExchange(const SimOptions& options);
 
-/// Takes one byte the tool sent, arrived at nowNs.
+/// Takes one byte the tool sent, arrived at nowNs. Once the image has
+/// reached vanishAfterBytes the device is gone: `vanished` is set and later
+/// bytes are lost.
 void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs);
 
-/// The reply to send now, if one is due; it then counts as sent.
+/// The reply byte to send now, if one is due; it then counts as sent. Noise
+/// comes a byte a call, all of it due at once.
 std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
                                          std::int64_t nowNs);
 
@@ -102,3 +124,7 @@ std::string cp437Display(std::string_view bytes);
 
 /// What the terminal received, as printed at the end of the exchange.
 std::string summaryText(const Exchange& exchange);
+
+/// The summary's last line with --show-clock: the monotonic clock time of
+/// the first request, for measurements against other clock readings.
+std::string clockText(const Exchange& exchange);

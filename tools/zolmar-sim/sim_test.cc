@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ std::int64_t requestUntilAnswered(Exchange& exchange) {
 TEST(SimOptionsTest, ReadsEveryOption) {
   ParsedOptions parsed = parseSimOptions(
       {"--link", "/tmp/COM1", "--power-on", "2.5", "--answer", "write-fail",
-       "--save", "out.bin", "--repeat", "--reply-delay", "0.25"});
+       "--save", "out.bin", "--repeat", "--reply-delay", "0.25", "--garbage",
+       "40", "--vanish-after", "1000", "--show-clock"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.linkPath, "/tmp/COM1");
   EXPECT_EQ(parsed.options.powerOnNs, 2500 * kMs);
@@ -57,11 +59,17 @@ TEST(SimOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(parsed.options.savePath, "out.bin");
   EXPECT_TRUE(parsed.options.repeat);
   EXPECT_EQ(parsed.options.replyDelayNs, 250 * kMs);
+  EXPECT_EQ(parsed.options.garbageBytes, 40u);
+  EXPECT_EQ(parsed.options.vanishAfterBytes, 1000u);
+  EXPECT_TRUE(parsed.options.showClock);
 
   SimOptions defaults = parseSimOptions({}).options;
   EXPECT_EQ(defaults.powerOnNs, 1000 * kMs);
   EXPECT_EQ(defaults.answer, Answer::kOk);
   EXPECT_FALSE(defaults.repeat);
+  EXPECT_EQ(defaults.garbageBytes, 0u);
+  EXPECT_EQ(defaults.vanishAfterBytes, 0u);
+  EXPECT_FALSE(defaults.showClock);
 }
 
 TEST(SimOptionsTest, RefusesBadCommandLines) {
@@ -70,6 +78,10 @@ TEST(SimOptionsTest, RefusesBadCommandLines) {
            {"--power-on", "-1"},
            {"--power-on", "1s"},
            {"--reply-delay", ""},
+           {"--garbage", "-1"},
+           {"--garbage", "2k"},
+           {"--vanish-after", "0"},
+           {"--vanish-after"},
            {"--link"},
            {"--verbose"},
        }) {
@@ -166,6 +178,71 @@ TEST(ExchangeTest, ReplyDelayHoldsEachStatusByteBack) {
   sendAll(exchange, imageOf(1, 1), 400 * kMs);
   EXPECT_EQ(takeDueReply(exchange, 699 * kMs), std::nullopt);
   EXPECT_EQ(takeDueReply(exchange, 700 * kMs), std::optional<std::uint8_t>(0));
+}
+
+TEST(ExchangeTest, NoiseComesAsOneBurstThenAQuietGapThenTheAnswer) {
+  SimOptions options = optionsFor(Answer::kOk, 0);
+  options.garbageBytes = 300;
+  Exchange exchange = startExchange(options);
+  takeByte(exchange, kRequestByte, 0);
+
+  std::vector<std::uint8_t> burst;
+  while (std::optional<std::uint8_t> byte = takeDueReply(exchange, 1 * kMs)) {
+    burst.push_back(*byte);
+  }
+  ASSERT_EQ(burst.size(), 300u);
+  for (std::uint8_t byte : burst) {
+    EXPECT_TRUE(byte != 0x00 && byte != 0x0F && byte != 0x1F &&
+                byte != kRequestByte && byte != 0xFF)
+        << int(byte);
+  }
+  EXPECT_GT(std::set<std::uint8_t>(burst.begin(), burst.end()).size(), 200u);
+
+  // Requests within the gap go unanswered; the first one after it is
+  // answered as without noise.
+  takeByte(exchange, kRequestByte, 1 * kMs + kGarbageGapNs - 1);
+  EXPECT_FALSE(nextReplyNs(exchange));
+  takeByte(exchange, kRequestByte, 1 * kMs + kGarbageGapNs);
+  EXPECT_EQ(takeDueReply(exchange, 1 * kMs + kGarbageGapNs),
+            std::optional<std::uint8_t>(0xFE));
+  EXPECT_EQ(exchange.readyAnswer, std::optional<std::uint8_t>(0xFE));
+  EXPECT_EQ(exchange.phase, Phase::kWaitingForImage);
+  EXPECT_NE(summaryText(exchange).find("Noise before the answer: 300 bytes\n"
+                                       "Answer: 0xFE\n"),
+            std::string::npos);
+}
+
+TEST(ExchangeTest, ADeviceThatVanishesTakesNoMoreAndNeverReports) {
+  SimOptions options = optionsFor(Answer::kOk, 0);
+  options.vanishAfterBytes = 300;
+  Exchange exchange = startExchange(options);
+  takeByte(exchange, kRequestByte, 0);
+  takeDueReply(exchange, 0);
+  std::vector<std::uint8_t> image = imageOf(2, 1);
+  sendAll(exchange,
+          std::vector<std::uint8_t>(image.begin(), image.begin() + 299),
+          1 * kMs);
+  EXPECT_FALSE(exchange.vanished);
+  sendAll(exchange, std::vector<std::uint8_t>(image.begin() + 299, image.end()),
+          2 * kMs);
+  EXPECT_TRUE(exchange.vanished);
+  EXPECT_EQ(exchange.image.size(), 300u);
+  EXPECT_EQ(exchange.lateBytes, 0u);
+  EXPECT_FALSE(nextReplyNs(exchange));
+  EXPECT_NE(summaryText(exchange).find(
+                "Bytes received: 300 of 512 (stream cut short)\n"
+                "Device vanished after 300 bytes of the image\n"),
+            std::string::npos)
+      << summaryText(exchange);
+}
+
+TEST(SummaryTest, ClockLineGivesTheFirstRequestInWholeNanoseconds) {
+  Exchange exchange = startExchange(optionsFor(Answer::kSilent));
+  EXPECT_EQ(clockText(exchange), "First request: none\n");
+  takeByte(exchange, kRequestByte, 123'456'789'012'345'678);
+  takeByte(exchange, kRequestByte, 123'456'789'112'345'678);
+  EXPECT_EQ(clockText(exchange),
+            "First request: 123456789.012345678 s on the monotonic clock\n");
 }
 
 TEST(Cp437DisplayTest, ShowsEveryByteReadably) {

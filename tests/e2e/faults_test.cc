@@ -1,0 +1,436 @@
+// The built zolmar under faults and load: broken files, every way a run can
+// end with the terminal given back, a misbehaving line played by zolmar-sim,
+// and a machine whose every core is busy.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpu_load.h"
+#include "simulator_process.h"
+#include "terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+const std::string kZolmar = ZOLMAR_BINARY;
+const std::string kPrompt =
+    "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
+const std::string kPressAKey = "Premere un tasto...";
+const std::string kDone = "Scrittura FLASH EPROM effettuata.";
+const std::string kTimeoutMessage = "Timeout: il TERMINALE non risponde.";
+
+std::string demoSource() {
+  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/examples/DEMO.TXT",
+                   std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// An image file of `pages` pages with a slave number and one message.
+std::string imageFile(int pages) {
+  std::string image(28672, '\xFF');
+  image[0] = static_cast<char>(pages);
+  image[1] = 9;
+  image.replace(32, 15, "MACCHINA PRONTA");
+  return image;
+}
+
+/// An earlier image file that no compile of DEMO.TXT would write.
+std::string earlierImage() {
+  std::string image = imageFile(3);
+  image.replace(64, 20, "IMMAGINE PRECEDENTE ");
+  return image;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+/// Every entry under `folder`, one line each with its kind, permission bits
+/// and, for files, size and content hash: two listings are equal only when
+/// nothing was added, removed or changed.
+std::string folderListing(const fs::path& folder) {
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(folder)) {
+    const fs::file_status status = entry.symlink_status();
+    std::string line = fs::relative(entry.path(), folder).string();
+    line += " type=" + std::to_string(static_cast<int>(status.type()));
+    line +=
+        " mode=" + std::to_string(static_cast<unsigned>(status.permissions()));
+    if (status.type() == fs::file_type::regular) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes(std::istreambuf_iterator<char>(in), {});
+      line += " size=" + std::to_string(bytes.size()) +
+              " hash=" + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
+}
+
+/// After every end of a run: the terminal settings as they were before the
+/// run and the cursor visible again.
+void expectTerminalGivenBack(TerminalSession& session) {
+  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()))
+      << "terminal settings not restored";
+  EXPECT_TRUE(session.waitFor([&] { return session.cursorVisible(); }))
+      << "cursor not shown again";
+}
+
+/// An error screen with `message`; a key ends the run with status 1 and the
+/// terminal given back.
+void expectErrorScreenAndKey(TerminalSession& session,
+                             const std::string& message) {
+  ASSERT_TRUE(session.waitForRow(24, kPressAKey))
+      << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
+  EXPECT_EQ(session.row(22), message);
+  session.type("x");
+  EXPECT_EQ(session.waitForExit(), 1);
+  expectTerminalGivenBack(session);
+}
+
+// ---------------------------------------------------------------------------
+// File faults against real files
+
+/// The tool started through sh, which sets a resource limit first and
+/// ignores SIGXFSZ, so that writing past the limit fails with EFBIG instead
+/// of killing the process. The ignored signal stays ignored across exec.
+std::vector<std::string> underShell(const std::string& setUp,
+                                    const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-c", setUp + "; exec \"$0\" \"$@\"",
+                                  kZolmar};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+struct FileFaultCase {
+  const char* name;
+  std::function<void(const ScratchFolder&)> arrange;
+  std::string shellSetUp;  ///< empty: the tool is started directly
+  std::vector<std::string> args;
+  const char* message;
+};
+
+/// The message file and an earlier image file with a mode of its own.
+void messageAndEarlierImage(const ScratchFolder& folder) {
+  folder.write("DEMO.TXT", demoSource());
+  folder.write("DEMO.EPR", earlierImage());
+  fs::permissions(folder.path / "DEMO.EPR", fs::perms(0640));
+}
+
+TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
+  const FileFaultCase cases[] = {
+      {"a folder of the name is missing",
+       messageAndEarlierImage,
+       "",
+       {"/C", "MANCA/DEMO"},
+       "File non trovato."},
+      {"the image file is read-only",
+       [](const ScratchFolder& folder) {
+         messageAndEarlierImage(folder);
+         fs::permissions(folder.path / "DEMO.EPR", fs::perms(0444));
+       },
+       "",
+       {"/C", "DEMO"},
+       "Errore fatale (75)"},
+      {"a folder stands where the image file goes",
+       [](const ScratchFolder& folder) {
+         folder.write("DEMO.TXT", demoSource());
+         fs::create_directory(folder.path / "DEMO.EPR");
+         folder.write("DEMO.EPR/keep", "kept");
+       },
+       "",
+       {"/C", "DEMO"},
+       "Errore fatale (75)"},
+      // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes.
+      {"no room to write the image",
+       messageAndEarlierImage,
+       "ulimit -f 8; trap '' XFSZ",
+       {"/C", "DEMO"},
+       "Errore fatale (61)"},
+  };
+  for (const FileFaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    c.arrange(folder);
+    const std::string before = folderListing(folder.path);
+    {
+      TerminalSession session(
+          c.shellSetUp.empty() ? kZolmar : "/bin/sh",
+          c.shellSetUp.empty() ? c.args : underShell(c.shellSetUp, c.args),
+          folder.path);
+      expectErrorScreenAndKey(session, c.message);
+    }
+    EXPECT_EQ(folderListing(folder.path), before);
+  }
+}
+
+TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
+  // A limit of open files set before the start would stop the program
+  // loader first. So the message file is a FIFO: once the tool has opened
+  // it and waits for its lines, the limit drops to standard input, output
+  // and error, and the next open after the message file is closed fails.
+  ScratchFolder folder;
+  folder.write("DEMO.EPR", earlierImage());
+  const fs::path source = folder.path / "DEMO.TXT";
+  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  const std::string before = folderListing(folder.path);
+
+  TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
+  int writer = -1;
+  const auto deadline = steady_clock::now() + kDeadline;
+  while (writer < 0 && steady_clock::now() < deadline) {
+    // Refused with ENXIO until the tool has the FIFO open for reading.
+    writer = open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_GE(writer, 0) << "the tool never opened its message file";
+  rlimit limit{};
+  ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+  limit.rlim_cur = 3;
+  ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  const std::string lines = demoSource();
+  ASSERT_EQ(write(writer, lines.data(), lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  close(writer);
+
+  expectErrorScreenAndKey(session, "Errore fatale (67)");
+  EXPECT_EQ(folderListing(folder.path), before);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal given back on every way out
+
+struct WayOut {
+  const char* name;
+  std::function<void(TerminalSession&)> act;
+};
+
+TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
+  // Normal ends, error screens and the timeout are checked where they are
+  // tested (the download and compile end-to-end tests, the load tests
+  // below); here the ways out that come from outside the flow.
+  const WayOut waysOut[] = {
+      {"Escape", [](TerminalSession& s) { s.type("\x1b"); }},
+      // A break request takes effect at the next key, which otherwise the
+      // ready wait ignores.
+      {"SIGINT and a key",
+       [](TerminalSession& s) {
+         s.signal(SIGINT);
+         std::this_thread::sleep_for(milliseconds(100));
+         s.type("x");
+       }},
+      {"SIGTERM", [](TerminalSession& s) { s.signal(SIGTERM); }},
+      {"SIGHUP", [](TerminalSession& s) { s.signal(SIGHUP); }},
+  };
+  for (const WayOut& way : waysOut) {
+    SCOPED_TRACE(way.name);
+    ScratchFolder folder;
+    folder.write("PROVA.EPR", imageFile(1));
+    SimulatorProcess simulator(folder.path, {"--power-on", "600"});
+    ASSERT_TRUE(simulator.ready());
+    TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                            {simulator.port()});
+    ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+    std::this_thread::sleep_for(milliseconds(500));  // well into the wait
+    ASSERT_TRUE(session.running());
+    way.act(session);
+    EXPECT_EQ(session.waitForExit(), 1);
+    expectTerminalGivenBack(session);
+    // The port was given back: the simulator saw the exchange end.
+    const std::string summary = simulator.summary();
+    EXPECT_TRUE(simulator.ended()) << summary;
+    EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
+  }
+}
+
+TEST(TerminalGivenBackEndToEnd, AHungUpTerminalEndsTheRunAndFreesThePort) {
+  ScratchFolder folder;
+  folder.write("PROVA.EPR", imageFile(1));
+  SimulatorProcess simulator(folder.path, {"--power-on", "600"});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+  std::this_thread::sleep_for(milliseconds(500));
+  session.hangUp();
+  // Nothing to restore on a terminal that is gone; the run must not hang
+  // on it.
+  EXPECT_EQ(session.waitForExit(), 1);
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(simulator.ended()) << summary;
+}
+
+TEST(TerminalGivenBackEndToEnd, StopGivesItBackAndContinueCarriesOn) {
+  ScratchFolder folder;
+  folder.write("PROVA.EPR", imageFile(4));
+  const fs::path received = folder.path / "received.bin";
+  SimulatorProcess simulator(folder.path,
+                             {"--power-on", "2", "--save", received.string()});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+  std::this_thread::sleep_for(milliseconds(300));
+
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntilStopped());
+  expectTerminalGivenBack(session);
+
+  // The shell draws over the screen while the tool is stopped; on
+  // continuing, the tool draws its own again and takes the keyboard back.
+  session.forgetScreen();
+  session.signal(SIGCONT);
+  EXPECT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+  EXPECT_FALSE(sameSettings(session.settingsNow(), session.settingsAtStart()))
+      << "keyboard not raw again";
+  EXPECT_FALSE(session.cursorVisible());
+
+  ASSERT_TRUE(session.waitForRow(22, kDone)) << session.row(22);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectTerminalGivenBack(session);
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(contains(summary, "Result: 0x00\n")) << summary;
+  EXPECT_EQ(folder.read("received.bin"), imageFile(4).substr(0, 4 * 256));
+}
+
+// ---------------------------------------------------------------------------
+// Line faults played by the simulator. A framing error in the ready wait and
+// CTS or DSR dropping in the stream need a UART's lines, which a
+// pseudo-terminal lacks; the fake device of the download and serial link
+// unit tests plays those.
+
+struct LineFaultCase {
+  const char* name;
+  std::vector<std::string> simulatorOptions;
+  int pages;
+  std::string message;  ///< row 22 at the end
+  std::string summaryHas;
+};
+
+TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
+  const LineFaultCase cases[] = {
+      {"a terminal that answers late",
+       {"--power-on", "0", "--reply-delay", "2"},
+       4,
+       kDone,
+       "Answer: 0xFE\n"},
+      {"noise before the answer",
+       {"--power-on", "0", "--garbage", "40"},
+       4,
+       kDone,
+       "Noise before the answer: 40 bytes\nAnswer: 0xFE\n"},
+      {"the device vanishing in the stream",
+       {"--power-on", "0", "--vanish-after", "1000"},
+       112,
+       "Dispositivo COM non disponibile.",
+       "Bytes received: 1000 of 28672 (stream cut short)\n"
+       "Device vanished after 1000 bytes of the image\n"},
+  };
+  for (const LineFaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string image = imageFile(c.pages);
+    folder.write("PROVA.EPR", image);
+    std::vector<std::string> options = c.simulatorOptions;
+    options.insert(options.end(),
+                   {"--save", (folder.path / "received.bin").string()});
+    SimulatorProcess simulator(folder.path, options);
+    ASSERT_TRUE(simulator.ready());
+    const auto start = steady_clock::now();
+    TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                            {simulator.port()});
+    if (c.message == kDone) {
+      ASSERT_TRUE(session.waitForRow(22, c.message)) << session.row(22);
+      EXPECT_EQ(session.waitForExit(), 0);
+      expectTerminalGivenBack(session);
+      EXPECT_EQ(folder.read("received.bin"), image.substr(0, c.pages * 256));
+    } else {
+      expectErrorScreenAndKey(session, c.message);
+      // 1000 bytes take about 2 s; the whole stream would take a minute.
+      EXPECT_LT(steady_clock::now() - start, seconds(10));
+    }
+    const std::string summary = simulator.summary();
+    EXPECT_TRUE(contains(summary, c.summaryHas)) << summary;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every core busy
+
+/// The "Stream time: X s" of a summary, in seconds (-1 when absent).
+double streamSeconds(const std::string& summary) {
+  const std::string key = "Stream time: ";
+  const std::size_t at = summary.find(key);
+  return at == std::string::npos ? -1
+                                 : std::stod(summary.substr(at + key.size()));
+}
+
+TEST(LoadedMachineEndToEnd, TheStreamKeepsItsPaceAndEveryByte) {
+  CpuLoad load;
+  ScratchFolder folder;
+  const std::string image = imageFile(8);
+  folder.write("PROVA.EPR", image);
+  SimulatorProcess simulator(
+      folder.path,
+      {"--power-on", "0", "--save", (folder.path / "received.bin").string()});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(22, kDone)) << session.row(22);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectTerminalGivenBack(session);
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(contains(summary, "Result: 0x00\n")) << summary;
+  EXPECT_EQ(folder.read("received.bin"), image.substr(0, 8 * 256));
+  // 2047 byte times after the first byte: 4.26 s at 4800 bit/s. Never
+  // faster than the line; slower only within reason.
+  EXPECT_GT(streamSeconds(summary), 4.0) << summary;
+  EXPECT_LT(streamSeconds(summary), 8.5) << summary;
+}
+
+TEST(LoadedMachineEndToEnd, TheTimeoutStillComesAfter20Seconds) {
+  CpuLoad load;
+  ScratchFolder folder;
+  folder.write("PROVA.EPR", imageFile(1));
+  SimulatorProcess simulator(folder.path,
+                             {"--answer", "silent", "--power-on", "0"});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+  // Armed just after the prompt; the expiry is due 19.94 to 19.99 s later.
+  const auto prompt = steady_clock::now();
+  const bool shown =
+      session.waitForRow(24, kPressAKey) || session.waitForRow(24, kPressAKey);
+  const auto waited = steady_clock::now() - prompt;
+  ASSERT_TRUE(shown) << "row 2: " << session.row(2);
+  EXPECT_GE(waited, seconds(19));
+  EXPECT_LT(waited, seconds(25));
+  expectErrorScreenAndKey(session, kTimeoutMessage);
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
+}
+
+}  // namespace
