@@ -19,104 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "simulator_process.h"
 #include "terminal_session.h"
 
 namespace {
 
 const std::string kZolmar = ZOLMAR_BINARY;
-const std::string kSimulator = ZOLMAR_SIM_BINARY;
 const std::string kPrompt =
     "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
 const std::string kPressAKey = "Premere un tasto...";
 
-/// zolmar-sim running beside the tool, its link in the scratch folder and
-/// its summary read from its standard output. The simulator ends by itself
-/// once the tool has closed the port; one still running at the end of a
-/// test is stopped.
-class Simulator {
- public:
-  Simulator(const std::filesystem::path& folder,
-            const std::vector<std::string>& options)
-      : link_((folder / "COM1").string()) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    std::vector<std::string> args = {kSimulator, "--link", link_};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-  }
-
-  ~Simulator() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-
-  /// Waits until the link to the simulator's device is in place.
-  bool ready() const {
-    auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    struct stat info;
-    while (lstat(link_.c_str(), &info) != 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-
-  /// The environment entry that makes the link the tool's COM1.
-  std::string port() const { return "ZOLMAR_COM1=" + link_; }
-
-  /// Everything the simulator printed, once it has ended.
-  std::string summary() {
-    auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    char buffer[4096];
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd fd{out_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, left.count()) <= 0) break;
-      ssize_t count = read(out_, buffer, sizeof buffer);
-      if (count <= 0) break;
-      output_.append(buffer, count);
-    }
-    // Its standard output closes as it exits; the exit itself follows.
-    while (!ended_ && std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        ended_ = true;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-    return output_;
-  }
-
-  /// Whether it ended by itself with status 0.
-  bool ended() const {
-    return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
-  }
-
- private:
-  std::string link_;
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
-  std::string output_;
-};
+using Simulator = SimulatorProcess;
 
 /// zolmar started with COM1 pointing at the simulator. The COM ports the
 /// session sets are overridden by env(1), which starts the tool in turn.
