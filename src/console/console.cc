@@ -112,6 +112,11 @@ void holdTicks(Run& run, std::int64_t ticks) {
 
 }  // namespace
 
+std::int64_t nextTickNs(const Run& run) {
+  std::int64_t tick = ticksSince(run.clockOriginNs, monotonicNs());
+  return tickTimeNs(run.clockOriginNs, tick + 1);
+}
+
 void setUpConsole(Run& run) {
   run.clockOriginNs = monotonicNs();
   run.terminal = takeTerminal();

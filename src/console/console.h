@@ -74,6 +74,10 @@ void setUpConsole(Run& run);
 /// Safe to call more than once.
 void giveConsoleBack(Run& run);
 
+/// The moment the next tick of the PC clock begins: a wait that ends
+/// there lets the next step boundary see an expiry on the tick it falls.
+std::int64_t nextTickNs(const Run& run);
+
 /// Sends the frame and any waiting output now. Called before every wait
 /// (key, beep, serial line) and at step boundaries at least every 20 ms.
 void flushScreen(Run& run);

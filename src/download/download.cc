@@ -110,10 +110,10 @@ void sendImage(Run& run, SerialLink& link,
       showErrorScreen(run, "Errore nella scrittura FLASH EPROM.",
                       Disarm::kBeforeKeyWait);
     if (!reply) {
-      // Nothing came: wait for it up to one clock tick instead of spinning.
+      // Nothing came: wait for it until the next clock tick instead of
+      // spinning, so that an expiry on that tick is seen at once.
       flushScreen(run);
-      runStep(run,
-              [&] { link.waitForInput(monotonicNs() + clockPeriodsNs(1)); });
+      runStep(run, [&] { link.waitForInput(nextTickNs(run)); });
     }
   }
 }

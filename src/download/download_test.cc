@@ -376,3 +376,18 @@ TEST_F(DownloadTest, SigtermEndsTheRunWhileTheLineHoldsAByteBack) {
   EXPECT_EQ(runDownload(), kExitFailed);
   EXPECT_LT(fake::nowNs(), fake::kStartNs + 4 * kSecond);
 }
+
+TEST_F(DownloadTest, TheResultWaitSeesTheExpiryOnItsTick) {
+  // Ready a little into a tick, nothing to send, and no result ever: the
+  // expiry falls on the 364th tick of armed time, and the timeout screen's
+  // beep must sound on that tick, not when a wait started between two
+  // ticks happens to end.
+  play.powerOnNs = fake::kStartNs + 30 * kMs;
+  play.results = {};
+  imageFile(imageOfPages(0));
+  EXPECT_EQ(runDownload(), kExitFailed);
+  EXPECT_EQ(row(22), kTimeoutMessage);
+  std::int64_t expiryNs = fake::kStartNs + clockPeriodsNs(364);
+  EXPECT_GE(fake::terminal().bellNs, expiryNs);
+  EXPECT_LT(fake::terminal().bellNs, expiryNs + kMs);
+}

@@ -141,6 +141,7 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
 bool takeInput(SerialLink& link, bool& tookSome) {
   std::uint8_t marked[512];
   std::vector<ReceivedByte> decoded;
+  bool discarded = false;  ///< this batch overflowed the buffer (69)
   for (;;) {
     std::size_t got = 0;
     int error = readSerial(link.port, marked, sizeof marked, got);
@@ -148,7 +149,10 @@ bool takeInput(SerialLink& link, bool& tookSome) {
     if (got == 0) break;
     decoded.clear();
     decodeMarked(link.decoder, std::span(marked, got), decoded);
-    for (ReceivedByte byte : decoded) receiveByte(link.buffer, byte);
+    for (ReceivedByte byte : decoded) {
+      discarded |= link.buffer.count == kReceiveCapacity;
+      receiveByte(link.buffer, byte);
+    }
     tookSome = true;
     if (got < sizeof marked) break;
   }
@@ -159,9 +163,13 @@ bool takeInput(SerialLink& link, bool& tookSome) {
       if (isGoneError(error)) return false;
       link.countersKept = false;
     } else {
-      if (counters.frame > link.lastCounters.frame ||
-          counters.overrun > link.lastCounters.overrun ||
-          counters.bufferOverrun > link.lastCounters.bufferOverrun)
+      // The counters tell that a line error came in this batch, not where:
+      // an overflow of the same batch may have been the later problem, and
+      // it is the one that must not be lost.
+      bool lineError = counters.frame > link.lastCounters.frame ||
+                       counters.overrun > link.lastCounters.overrun ||
+                       counters.bufferOverrun > link.lastCounters.bufferOverrun;
+      if (lineError && !discarded)
         link.buffer.pending = failure::kDeviceIoError;
       link.lastCounters = counters;
     }
@@ -173,7 +181,6 @@ bool takeInput(SerialLink& link, bool& tookSome) {
 /// link closes or the device goes away.
 void receiveLoop(SerialLink& link) {
   constexpr std::int64_t kWaitNs = 100'000'000;
-  keepSignalsOffThisThread();
   while (!link.stopping) {
     SerialWait wait = waitSerialReadable(link.port, kWaitNs);
     if (wait == SerialWait::kStopped) return;
@@ -213,7 +220,7 @@ void SerialLink::open(int portNumber) {
   nextSendNs = 0;
   countersKept = readErrorCounters(port, lastCounters) == 0;
   stopping = false;
-  reader = std::thread(receiveLoop, std::ref(*this));
+  reader = startReaderThread([this] { receiveLoop(*this); });
 }
 
 void SerialLink::send(std::span<const std::uint8_t> bytes) {

@@ -228,7 +228,7 @@ TEST_F(SerialLinkTest, OnlyTheLaterOfTwoProblemsIsReported) {
   link.open(1);
   // An overflow, then an overrun the device counted: 57.
   deliverNow(Bytes(257, 0x11));
-  link.read(0);
+  ASSERT_EQ(link.waitingCount(), 256u);  // the overflow has been taken in
   fake::countOverrun(now());
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kDeviceIoError);
   EXPECT_EQ(link.read(256), Bytes(256, 0x11));
@@ -238,6 +238,15 @@ TEST_F(SerialLinkTest, OnlyTheLaterOfTwoProblemsIsReported) {
   deliverNow(Bytes(256, 0x44));
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
   EXPECT_EQ(link.read(1), Bytes{0x33});
+}
+
+TEST_F(SerialLinkTest, AnOverflowIsNotHiddenByAnOverrunOfTheSameBatch) {
+  link.open(1);
+  // The counters cannot say where in the batch the overrun was; the
+  // overflow must come through as 69 rather than be repeated away as 57.
+  fake::countOverrun(now());
+  deliverNow(Bytes(257, 0x11));
+  EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
 }
 
 TEST_F(SerialLinkTest, AnOverrunCountedByTheDeviceIsA57) {

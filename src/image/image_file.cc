@@ -37,15 +37,22 @@ ImageTarget findTarget(const std::string& fullName,
     }
     return ImageTarget{folderPrefixOf(fullName) + name, false, 0};
   }
+  // Through a symbolic link the file it leads to is the image file: that
+  // one is checked and replaced, and the link stays.
+  std::string real;
+  if (int error = resolveLinks(*found, real)) failFile(error, *found);
   PathFacts facts;
-  if (int error = statPath(*found, facts)) failFile(error, *found);
-  if (!facts.exists) return ImageTarget{*found, false, 0};
+  if (int error = statPath(real, facts)) failFile(error, real);
+  if (!facts.exists) return ImageTarget{real, false, 0};
   // The write bits decide, not what the system would let this process do:
   // root may write anything, and a read-only image file is to stay as it is.
   if (facts.isDirectory || (facts.mode & 0222) == 0) {
     fail(failure::kAccessDenied);
   }
-  return ImageTarget{*found, true, facts.mode & 07777};
+  // The rename would replace a file this user may not write (someone else's
+  // in a shared folder): refused as the write would have been.
+  if (int error = checkWritable(real)) failFile(error, real);
+  return ImageTarget{real, true, facts.mode & 07777};
 }
 
 /// Creates a temporary file next to the target: ".NAME.n.tmp" with the first

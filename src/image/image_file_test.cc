@@ -73,6 +73,16 @@ TEST_F(ImageFileTest, ReadOnlyFileOrFolderFails75AndStaysAsItWas) {
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
 }
 
+TEST_F(ImageFileTest, AFileThisUserMayNotWriteIsNotReplaced) {
+  // Writable by its group but not by this user: the rename would have
+  // replaced it all the same.
+  fake::files().addFile("DEMO.EPR", "old", 0464);
+  EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+  EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "old");
+  EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 0464u);
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+}
+
 struct WriteFault {
   fake::Op op;
   int error;

@@ -41,8 +41,9 @@ enum class Op {
   kRename,
   kRemove,
   kSyncFolder,
+  kCheckWritable,
 };
-constexpr std::size_t kOpCount = 11;
+constexpr std::size_t kOpCount = 12;
 
 /// A file or a folder: the bytes and the permission bits.
 struct Node {

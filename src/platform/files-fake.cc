@@ -187,6 +187,20 @@ int statPath(const std::string& path, PathFacts& facts) {
   return 0;
 }
 
+int resolveLinks(const std::string& path, std::string& resolved) {
+  // The fake file system has no links.
+  resolved = path;
+  return 0;
+}
+
+int checkWritable(const std::string& path) {
+  if (int error = fake::enter(Op::kCheckWritable)) return error;
+  // The fake's process is no superuser: the owner's write bit decides.
+  std::shared_ptr<Node> node = fake::nodeAt(fake::normalPath(path));
+  if (!node) return ENOENT;
+  return (node->mode & 0200) != 0 ? 0 : EACCES;
+}
+
 int listFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   if (int error = fake::enter(Op::kList)) return error;

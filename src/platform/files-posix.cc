@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -26,6 +27,24 @@ int statPath(const std::string& path, PathFacts& facts) {
   facts.isRegular = S_ISREG(status.st_mode);
   facts.mode = status.st_mode & 07777;
   return 0;
+}
+
+int resolveLinks(const std::string& path, std::string& resolved) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISLNK(status.st_mode)) {
+    resolved = path;
+    return 0;
+  }
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  resolved = real;
+  std::free(real);
+  return 0;
+}
+
+int checkWritable(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int listFolder(const std::string& folder, std::vector<std::string>& names) {

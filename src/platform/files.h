@@ -58,6 +58,15 @@ struct PathFacts {
 /// 0 with facts.exists false when nothing is there; errno otherwise.
 int statPath(const std::string& path, PathFacts& facts);
 
+/// The file a path names: the path itself, or where its symbolic links lead
+/// (realpath), so that a file reached through a link is replaced in place
+/// of its target and the link stays.
+int resolveLinks(const std::string& path, std::string& resolved);
+
+/// 0 when this process may write the existing file; EACCES, EROFS and the
+/// like when it may not (faccessat with W_OK and the effective ids).
+int checkWritable(const std::string& path);
+
 /// The names in a folder ("." and ".." left out), in no particular order.
 int listFolder(const std::string& folder, std::vector<std::string>& names);
 

@@ -359,7 +359,9 @@ void stopSerialReader(SerialPort&) {
   d.changed.notify_all();
 }
 
-void keepSignalsOffThisThread() {}
+std::thread startReaderThread(std::function<void()> body) {
+  return std::thread(std::move(body));
+}
 
 void noteSerialInput(SerialPort&) {}
 

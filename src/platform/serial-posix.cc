@@ -217,14 +217,24 @@ int readErrorCounters(SerialPort& port, ErrorCounters& counters) {
   return 0;
 }
 
-void keepSignalsOffThisThread() {
-  // Only the signals that come from outside: a fault of this thread's own
-  // must still reach it.
+std::thread startReaderThread(std::function<void()> body) {
+  // Only the signals that come from outside: a fault of the thread's own
+  // must still reach it. A new thread inherits its creator's mask, so the
+  // block is put on here for the moment of the start.
   sigset_t outside;
+  sigset_t saved;
   sigfillset(&outside);
   for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
     sigdelset(&outside, own);
-  pthread_sigmask(SIG_BLOCK, &outside, nullptr);
+  pthread_sigmask(SIG_BLOCK, &outside, &saved);
+  try {
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return thread;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    throw;
+  }
 }
 
 SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs) {

@@ -20,8 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 /// The implementation's own state of one open device.
 struct SerialDevice;
@@ -94,9 +96,10 @@ enum class SerialWait {
   kStopped,  ///< stopSerialReader was called
 };
 
-/// Called first by the reader thread: signals go to the caller's thread
-/// alone, whose waits they are meant to cut short.
-void keepSignalsOffThisThread();
+/// Starts the reader thread with the signals that come from outside blocked
+/// from its first instruction on: they go to the caller's thread alone,
+/// whose waits they are meant to cut short.
+std::thread startReaderThread(std::function<void()> body);
 
 /// The reader thread's wait for input, at most timeoutNs.
 SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs);

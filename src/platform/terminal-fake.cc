@@ -194,6 +194,8 @@ void writeOutput(std::string_view bytes) {
   std::lock_guard lock(fake::terminalMutex());
   fake::terminal().output += bytes;
   ++fake::terminal().writes;
+  if (fake::terminal().bellNs < 0 && bytes.find('\a') != bytes.npos)
+    fake::terminal().bellNs = fake::nowNs();
 }
 
 InputStatus readInput(std::string& bytes, std::int64_t waitNs) {

@@ -154,6 +154,17 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        "",
        {"/C", "DEMO"},
        "Errore fatale (75)"},
+      {"the image file is a link to a read-only file",
+       [](const ScratchFolder& folder) {
+         folder.write("DEMO.TXT", demoSource());
+         fs::create_directory(folder.path / "store");
+         folder.write("store/real.epr", earlierImage());
+         fs::permissions(folder.path / "store/real.epr", fs::perms(0444));
+         fs::create_symlink("store/real.epr", folder.path / "DEMO.EPR");
+       },
+       "",
+       {"/C", "DEMO"},
+       "Errore fatale (75)"},
       {"a folder stands where the image file goes",
        [](const ScratchFolder& folder) {
          folder.write("DEMO.TXT", demoSource());
@@ -184,6 +195,30 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
     }
     EXPECT_EQ(folderListing(folder.path), before);
   }
+}
+
+TEST(FileFaultsEndToEnd, AnImageFileReachedThroughALinkIsReplacedThere) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  fs::create_directory(folder.path / "store");
+  folder.write("store/real.epr", earlierImage());
+  fs::permissions(folder.path / "store/real.epr", fs::perms(0640));
+  fs::create_symlink("store/real.epr", folder.path / "DEMO.EPR");
+  {
+    TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
+    EXPECT_EQ(session.waitForExit(), 0);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder.path / "DEMO.EPR"));
+  std::optional<std::string> image = folder.read("store/real.epr");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), 28672u);
+  EXPECT_NE(*image, earlierImage());
+  EXPECT_EQ(fs::status(folder.path / "store/real.epr").permissions(),
+            fs::perms(0640));
+  // No temporary file left beside the link or beside the file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path / "store"),
+                          fs::directory_iterator{}),
+            1);
 }
 
 TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
