@@ -241,8 +241,9 @@ TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
     if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
   }
   ASSERT_GE(writer, 0) << "the tool never opened its message file";
-  rlimit limit{};
-  ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+  rlimit original{};
+  ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, nullptr, &original), 0);
+  rlimit limit = original;
   limit.rlim_cur = 3;
   ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
   const std::string lines = demoSource();
@@ -250,7 +251,14 @@ TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
             static_cast<ssize_t>(lines.size()));
   close(writer);
 
-  expectErrorScreenAndKey(session, "Errore fatale (67)");
+  ASSERT_TRUE(session.waitForRow(24, kPressAKey)) << session.row(22);
+  EXPECT_EQ(session.row(22), "Errore fatale (67)");
+  // The limit goes back up before the end of the run, which a sanitizer's
+  // leak check needs descriptors for.
+  ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &original, nullptr), 0);
+  session.type("x");
+  EXPECT_EQ(session.waitForExit(), 1);
+  expectTerminalGivenBack(session);
   EXPECT_EQ(folderListing(folder.path), before);
 }
 
