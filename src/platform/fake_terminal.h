@@ -52,8 +52,8 @@ struct Terminal {
                       .linuxConsole = false,
                       .rows = 25,
                       .cols = 80};
-  std::string output;  ///< every byte given to writeOutput, in order
-  int writes = 0;      ///< calls of writeOutput
+  std::string output;        ///< every byte given to writeOutput, in order
+  int writes = 0;            ///< calls of writeOutput
   std::int64_t bellNs = -1;  ///< fake time of the first write with a BEL
 
   std::deque<ScriptedInput> input;  ///< in order of time
