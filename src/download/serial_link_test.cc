@@ -244,8 +244,11 @@ TEST_F(SerialLinkTest, AnOverflowIsNotHiddenByAnOverrunOfTheSameBatch) {
   link.open(1);
   // The counters cannot say where in the batch the overrun was; the
   // overflow must come through as 69 rather than be repeated away as 57.
-  fake::countOverrun(now());
-  deliverNow(Bytes(257, 0x11));
+  // Both become due at the same moment, so the reader takes them together.
+  std::int64_t atNs = now() + kMs;
+  fake::countOverrun(atNs);
+  fake::deliverSerial(arriving(Bytes(257, 0x11), atNs));
+  link.waitForInput(atNs + kMs);
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
 }
 
