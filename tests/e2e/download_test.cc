@@ -19,15 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
 #include "simulator_process.h"
 #include "terminal_session.h"
 
 namespace {
-
-const std::string kZolmar = ZOLMAR_BINARY;
-const std::string kPrompt =
-    "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
-const std::string kPressAKey = "Premere un tasto...";
 
 using Simulator = SimulatorProcess;
 
@@ -41,34 +37,6 @@ std::vector<std::string> zolmarOnPort(const Simulator& simulator,
 }
 
 const char* const kEnv = "/usr/bin/env";
-
-/// An image file of `pages` pages with a slave number and one message.
-std::string imageFile(int pages, int slave = 1) {
-  std::string image(28672, '\xFF');
-  image[0] = static_cast<char>(pages);
-  image[1] = static_cast<char>(slave);
-  image.replace(32, 15, "MACCHINA PRONTA");
-  return image;
-}
-
-std::string demoSource() {
-  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/examples/DEMO.TXT",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-/// After every end of a run: the terminal settings as they were before the
-/// run and the cursor visible again.
-void expectTerminalGivenBack(TerminalSession& session) {
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()))
-      << "terminal settings not restored";
-  EXPECT_TRUE(session.waitFor([&] { return session.cursorVisible(); }))
-      << "cursor not shown again";
-}
 
 /// An error screen: the message on row 22, the prompt on row 24, the tool
 /// waiting for a key; after the key it ends with status 1.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cpu_load.h"
+#include "e2e_support.h"
 #include "simulator_process.h"
 #include "terminal_session.h"
 
@@ -30,37 +31,14 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
-const std::string kZolmar = ZOLMAR_BINARY;
-const std::string kPrompt =
-    "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
-const std::string kPressAKey = "Premere un tasto...";
 const std::string kDone = "Scrittura FLASH EPROM effettuata.";
 const std::string kTimeoutMessage = "Timeout: il TERMINALE non risponde.";
-
-std::string demoSource() {
-  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/examples/DEMO.TXT",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-/// An image file of `pages` pages with a slave number and one message.
-std::string imageFile(int pages) {
-  std::string image(28672, '\xFF');
-  image[0] = static_cast<char>(pages);
-  image[1] = 9;
-  image.replace(32, 15, "MACCHINA PRONTA");
-  return image;
-}
 
 /// An earlier image file that no compile of DEMO.TXT would write.
 std::string earlierImage() {
   std::string image = imageFile(3);
   image.replace(64, 20, "IMMAGINE PRECEDENTE ");
   return image;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 /// Every entry under `folder`, one line each with its kind, permission bits
@@ -87,15 +65,6 @@ std::string folderListing(const fs::path& folder) {
   std::string listing;
   for (const std::string& line : lines) listing += line + "\n";
   return listing;
-}
-
-/// After every end of a run: the terminal settings as they were before the
-/// run and the cursor visible again.
-void expectTerminalGivenBack(TerminalSession& session) {
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()))
-      << "terminal settings not restored";
-  EXPECT_TRUE(session.waitFor([&] { return session.cursorVisible(); }))
-      << "cursor not shown again";
 }
 
 /// An error screen with `message`; a key ends the run with status 1 and the

@@ -8,32 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "terminal_session.h"
 
 namespace {
-
-const std::string kZolmar = ZOLMAR_BINARY;
-
-std::string demoSource() {
-  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/examples/DEMO.TXT",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 /// Lines of a message file, each ended by CR LF.
 std::string messageFile(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   return bytes;
-}
-
-/// After every end of a run: the terminal settings as they were before the
-/// run and the cursor visible again.
-void expectTerminalGivenBack(TerminalSession& session) {
-  EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()))
-      << "terminal settings not restored";
-  EXPECT_TRUE(session.waitFor([&] { return session.cursorVisible(); }))
-      << "cursor not shown again";
 }
 
 /// Waits for an error screen: the message on row 22 and the prompt on row
