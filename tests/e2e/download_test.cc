@@ -125,9 +125,8 @@ TEST(DownloadEndToEnd, SilentTerminalGivesTheTimeoutScreen) {
   ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
   auto armed = std::chrono::steady_clock::now();
 
-  // The timeout runs for 20 seconds: wait for up to two deadlines.
-  bool shown =
-      session.waitForRow(24, kPressAKey) || session.waitForRow(24, kPressAKey);
+  // The timeout runs for 20 seconds: give it two ordinary deadlines.
+  bool shown = session.waitForRow(24, kPressAKey, 2 * kDeadline);
   ASSERT_TRUE(shown) << "row 2: " << session.row(2);
   // Never before the armed time has run out; later only on a slow machine.
   EXPECT_GE(std::chrono::steady_clock::now() - armed, std::chrono::seconds(15));

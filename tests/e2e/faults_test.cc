@@ -434,8 +434,7 @@ TEST(LoadedMachineEndToEnd, TheTimeoutStillComesAfter20Seconds) {
   ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
   // Armed just after the prompt; the expiry is due 19.94 to 19.99 s later.
   const auto prompt = steady_clock::now();
-  const bool shown =
-      session.waitForRow(24, kPressAKey) || session.waitForRow(24, kPressAKey);
+  const bool shown = session.waitForRow(24, kPressAKey, 2 * kDeadline);
   const auto waited = steady_clock::now() - prompt;
   ASSERT_TRUE(shown) << "row 2: " << session.row(2);
   EXPECT_GE(waited, seconds(19));

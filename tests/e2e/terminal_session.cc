@@ -223,8 +223,9 @@ bool TerminalSession::running() {
   return false;
 }
 
-bool TerminalSession::waitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+bool TerminalSession::waitFor(const std::function<bool()>& done,
+                              std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
   for (;;) {
     pump(0);
     if (done()) return true;
@@ -234,8 +235,9 @@ bool TerminalSession::waitFor(const std::function<bool()>& done) {
   }
 }
 
-bool TerminalSession::waitForRow(int rowNumber, const std::string& text) {
-  return waitFor([&] { return row(rowNumber) == text; });
+bool TerminalSession::waitForRow(int rowNumber, const std::string& text,
+                                 std::chrono::milliseconds deadline) {
+  return waitFor([&] { return row(rowNumber) == text; }, deadline);
 }
 
 int TerminalSession::waitForExit() {

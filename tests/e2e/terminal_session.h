@@ -57,9 +57,11 @@ class TerminalSession {
   void type(const std::string& keys);
 
   /// Reads output until `done` holds; false when the deadline passed first.
-  bool waitFor(const std::function<bool()>& done);
+  bool waitFor(const std::function<bool()>& done,
+               std::chrono::milliseconds deadline = kDeadline);
   /// Reads output until `row` (1-based) reads `text`.
-  bool waitForRow(int row, const std::string& text);
+  bool waitForRow(int row, const std::string& text,
+                  std::chrono::milliseconds deadline = kDeadline);
 
   /// Reads output until the child has ended, then returns its exit status
   /// (-1 when it did not end in time or was killed by a signal).
