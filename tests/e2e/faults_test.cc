@@ -377,14 +377,18 @@ TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
       ASSERT_TRUE(session.waitForRow(22, c.message)) << session.row(22);
       EXPECT_EQ(session.waitForExit(), 0);
       expectTerminalGivenBack(session);
-      EXPECT_EQ(folder.read("received.bin"), image.substr(0, c.pages * 256));
     } else {
       expectErrorScreenAndKey(session, c.message);
       // 1000 bytes take about 2 s; the whole stream would take a minute.
       EXPECT_LT(steady_clock::now() - start, seconds(10));
     }
+    // The simulator saves what it received once it has seen the port
+    // closed, which may be a moment after the tool has ended.
     const std::string summary = simulator.summary();
     EXPECT_TRUE(contains(summary, c.summaryHas)) << summary;
+    if (c.message == kDone) {
+      EXPECT_EQ(folder.read("received.bin"), image.substr(0, c.pages * 256));
+    }
   }
 }
 
