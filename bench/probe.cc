@@ -33,13 +33,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "platform/clock.h"
 
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
+namespace {
 
 void printTime(const char* event, std::int64_t ns) {
   std::printf("%s %lld.%09lld\n", event,
@@ -74,7 +70,7 @@ void printEnd(std::int64_t startNs, std::int64_t endNs, int status,
 }
 
 int runPlain(char** argv) {
-  const std::int64_t start = nowNs();
+  const std::int64_t start = monotonicNs();
   const pid_t child = fork();
   if (child < 0) die("fork");
   if (child == 0) {
@@ -88,7 +84,7 @@ int runPlain(char** argv) {
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) die("wait4");
-  printEnd(start, nowNs(), status, usage);
+  printEnd(start, monotonicNs(), status, usage);
   return 0;
 }
 
@@ -105,7 +101,7 @@ int runInPty(const PtyPlan& plan, char** argv) {
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) die("openpty");
-  const std::int64_t start = nowNs();
+  const std::int64_t start = monotonicNs();
   const pid_t child = fork();
   if (child < 0) die("fork");
   if (child == 0) {
@@ -135,7 +131,7 @@ int runInPty(const PtyPlan& plan, char** argv) {
       char buffer[4096];
       const ssize_t got = read(master, buffer, sizeof buffer);
       if (got > 0) {
-        const std::int64_t at = nowNs();
+        const std::int64_t at = monotonicNs();
         if (!belSeen && std::memchr(buffer, '\a', got) != nullptr) {
           belSeen = true;
           printTime("bel", at);
@@ -157,12 +153,12 @@ int runInPty(const PtyPlan& plan, char** argv) {
           printTime("text", at);
           if (write(master, "x", 1) != 1) die("write");
           keySent = true;
-          printTime("key", nowNs());
+          printTime("key", monotonicNs());
         }
       }
     }
-    if (escapeDueNs >= 0 && !escapeSent && nowNs() >= escapeDueNs) {
-      const std::int64_t at = nowNs();
+    if (escapeDueNs >= 0 && !escapeSent && monotonicNs() >= escapeDueNs) {
+      const std::int64_t at = monotonicNs();
       if (write(master, "\x1b", 1) != 1) die("write");
       escapeSent = true;
       printTime("escape", at);
@@ -171,7 +167,7 @@ int runInPty(const PtyPlan& plan, char** argv) {
     if (ended == child) break;
     if (ended < 0) die("wait4");
   }
-  printEnd(start, nowNs(), status, usage);
+  printEnd(start, monotonicNs(), status, usage);
   close(master);
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "compiler/compile.h"
 
 #include "compiler/tokenizer.h"
-#include "console/console.h"
+#include "console/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "image/message_file_reader.h"
@@ -17,7 +17,7 @@ constexpr std::string_view kMessageSyntax =
 /// What the compile stage keeps while it reads the message file.
 struct CompileState {
   EpromImage image;
-  long lineCount = 0;  ///< a long, so that it never wraps on a long file
+  std::int64_t lineCount = 0;  ///< 64 bits, so that it never wraps
   int highestMessage = -1;
 };
 

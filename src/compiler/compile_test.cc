@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "image/test_run.h"
+#include "support/run_fixture.h"
 
 namespace {
 

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+
+#include "console/pc_clock.h"
+#include "console/run_control.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -90,31 +96,32 @@ std::int64_t keyWaitTurn(const Run& run) {
   return std::max<std::int64_t>(left, 1);
 }
 
-/// The time at which the PC clock shows `tick`, counted from `originNs`:
-/// every 1193180 ticks take exactly 65536 s; the rest is rounded up to the
-/// microsecond from which ticksSince counts it.
-std::int64_t tickTimeNs(std::int64_t originNs, std::int64_t tick) {
-  std::int64_t seconds = tick / 1'193'180 * 65'536;
-  std::int64_t rest = tick % 1'193'180;
-  std::int64_t micros = (rest * 65'536'000'000 + 1'193'179) / 1'193'180;
-  return originNs + seconds * 1'000'000'000 + micros * 1000;
-}
-
 /// Holds the run until the PC clock has advanced `ticks` ticks.
 void holdTicks(Run& run, std::int64_t ticks) {
   std::int64_t target = ticksSince(run.clockOriginNs, monotonicNs()) + ticks;
-  std::int64_t deadline = tickTimeNs(run.clockOriginNs, target);
+  std::int64_t deadline = run.clockOriginNs + ticksToNs(target);
   while (ticksSince(run.clockOriginNs, monotonicNs()) < target) {
     sleepUntil(deadline);
     serviceSignals(run);
   }
 }
 
+/// The notices, once the terminal is the shell's again, so that they
+/// follow the last screen instead of landing inside it.
+void writeNotices(Run& run) {
+  std::string lines;
+  for (const std::string& notice : run.notices) {
+    lines += "zolmar: " + notice + "\n";
+  }
+  run.notices.clear();
+  if (!lines.empty()) writeDiagnostics(lines);
+}
+
 }  // namespace
 
 std::int64_t nextTickNs(const Run& run) {
   std::int64_t tick = ticksSince(run.clockOriginNs, monotonicNs());
-  return tickTimeNs(run.clockOriginNs, tick + 1);
+  return run.clockOriginNs + ticksToNs(tick + 1);
 }
 
 void setUpConsole(Run& run) {
@@ -145,6 +152,11 @@ void giveConsoleBack(Run& run) {
   run.consoleTaken = false;
   giveTerminalBack();
   restoreSignals();
+  writeNotices(run);
+}
+
+void addNotice(Run& run, std::string line) {
+  run.notices.push_back(std::move(line));
 }
 
 void flushScreen(Run& run) {
@@ -246,16 +258,4 @@ void waitAnyKey(Run& run) {
     readKeyboard(run, keyWaitTurn(run));
     serviceSignals(run);
   }
-}
-
-std::int64_t ticksSince(std::int64_t originNs, std::int64_t nowNs) {
-  if (nowNs <= originNs) return 0;
-  // Whole microseconds × 1193180 / 65536 per second, exactly in integers:
-  // the whole seconds first, so that no product overflows in years.
-  std::int64_t micros = (nowNs - originNs) / 1000;
-  std::int64_t seconds = micros / 1'000'000;
-  std::int64_t secondsScaled = seconds * 1'193'180;
-  std::int64_t rest =
-      (secondsScaled % 65'536) * 1'000'000 + (micros % 1'000'000) * 1'193'180;
-  return secondsScaled / 65'536 + rest / 65'536'000'000;
 }

@@ -1,4 +1,5 @@
-#include "console/console.h"
+#include "console/pc_clock.h"
+#include "console/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,20 @@ TEST_F(ConsoleTest, GivingBackSendsTheLastFrameAndTheResetInOneWrite) {
   giveConsoleBack(run);  // a second time changes nothing
   EXPECT_EQ(fake::terminal().writes, 1);
   EXPECT_EQ(fake::terminal().givesBack, 1);
+}
+
+TEST_F(ConsoleTest, NoticesGoToStandardErrorOnlyOnceTheTerminalIsBack) {
+  takeConsole();
+  addNotice(run, "line 3: text cut at 32 characters");
+  addNotice(run, "second");
+  flushScreen(run);
+  EXPECT_EQ(fake::terminal().diagnostics, "");
+  giveConsoleBack(run);
+  EXPECT_FALSE(fake::terminal().taken);
+  EXPECT_EQ(fake::terminal().diagnostics,
+            "zolmar: line 3: text cut at 32 characters\nzolmar: second\n");
+  giveConsoleBack(run);  // written once only
+  EXPECT_EQ(fake::terminal().diagnostics.size(), 57u);
 }
 
 TEST_F(ConsoleTest, TheLinuxConsoleBellToneIsSetOnceAndPutBackAtTheEnd) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "platform/fake_terminal.h"
 
 class ConsoleTest : public testing::Test {

@@ -1,8 +1,12 @@
 // The step frame, the failure handler, the error screens, the terminal
 // timeout and the end of the run.
+#include <algorithm>
 #include <string>
 
-#include "console/console.h"
+#include "console/run_control.h"
+
+#include "console/pc_clock.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -10,8 +14,6 @@ constexpr std::string_view kTimeoutMessage =
     "Timeout: il TERMINALE non risponde.";
 /// A frame goes out at a step boundary once this much time has passed.
 constexpr std::int64_t kFlushIntervalNs = 20'000'000;
-/// The PC clock's rate, 1193180 / 65536 ticks a second.
-constexpr double kTicksPerSecond = 1'193'180.0 / 65'536.0;
 
 std::string failureMessage(FailureCode code) {
   switch (code) {
@@ -126,7 +128,7 @@ void showErrorScreen(Run& run, std::string_view message, Disarm disarmAt) {
   endRun(run, kExitFailed);
 }
 
-void showLineError(Run& run, long lineCount, std::string_view reason) {
+void showLineError(Run& run, std::int64_t lineCount, std::string_view reason) {
   std::string message = "Errore: (LINEA =" + numberText(lineCount) + "): ";
   message += reason;
   showErrorScreen(run, message, Disarm::kNowhere);
@@ -135,7 +137,7 @@ void showLineError(Run& run, long lineCount, std::string_view reason) {
 void installFailureHandler(Run& run) { run.handling = false; }
 
 void setUpTimeout(Run& run, int seconds) {
-  auto ticks = static_cast<unsigned>(seconds * kTicksPerSecond + 0.5);
+  auto ticks = static_cast<unsigned>(ticksForSeconds(seconds));
   // A period of at least one tick keeps the countdown meaningful.
   run.timeout = TerminalTimeout{};
   run.timeout.period = std::max(ticks, 1U);

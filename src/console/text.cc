@@ -37,11 +37,11 @@ Text foldUpper(std::string_view text) {
   return folded;
 }
 
-Text numberText(long value) {
+Text numberText(std::int64_t value) {
   // Digits of the magnitude, built from the unsigned value so that the
-  // most negative long has one too.
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
+  // most negative value has one too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
   return (value < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 

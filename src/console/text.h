@@ -14,7 +14,7 @@ using Text = std::string;
 Text foldUpper(std::string_view text);
 
 /// A blank (for zero and positive values) or "-", then the decimal digits.
-Text numberText(long value);
+Text numberText(std::int64_t value);
 
 /// Removes spaces (never tabs) at both ends.
 Text trimSpaces(std::string_view text);

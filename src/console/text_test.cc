@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 
 TEST(NumberText, BlankOrMinusThenDigits) {
   struct Case {
-    long value;
+    std::int64_t value;
     const char* text;
   };
   for (auto [value, text] :
        {Case{5, " 5"}, Case{0, " 0"}, Case{-3, "-3"}, Case{40000, " 40000"},
-        Case{-32768, "-32768"}, Case{LONG_MIN, "-9223372036854775808"}}) {
+        Case{-32768, "-32768"}, Case{INT64_MIN, "-9223372036854775808"}}) {
     EXPECT_EQ(numberText(value), text) << value;
   }
 }

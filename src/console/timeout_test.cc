@@ -1,26 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "console/console.h"
 #include "console/console_test_support.h"
+#include "console/run_control.h"
 
 using fake::kMs;
 using fake::kSecond;
-
-TEST(TicksSince, ThePcClockRateExactlyAndWithoutOverflow) {
-  constexpr std::int64_t kDay = 86'400 * kSecond;
-  struct Case {
-    std::int64_t elapsedNs;
-    std::int64_t ticks;
-  };
-  for (auto [elapsed, ticks] :
-       {Case{0, 0}, Case{54'925 * 1000, 0}, Case{54'926 * 1000, 1},
-        Case{kSecond, 18}, Case{20 * kSecond, 364},
-        Case{kDay, 1'573'040},          // 86400 × 18.2064819... = 1573040.04
-        Case{100 * kDay, 157'304'003},  // 157304003.9
-        Case{3650 * kDay, 5'741'596'142}}) {  // 5741596142.6
-    EXPECT_EQ(ticksSince(7 * kSecond, 7 * kSecond + elapsed), ticks) << elapsed;
-  }
-}
 
 TEST(CountTicks, ExpiresOnThe364thArmedTickAndReloads) {
   TerminalTimeout timeout;

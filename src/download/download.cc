@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "download/serial_link.h"
 #include "image/image_file.h"
 

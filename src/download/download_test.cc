@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "download/serial_link.h"
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"
@@ -284,8 +284,8 @@ TEST_F(DownloadTest, ATerminalThatNeverAnswersTimesOutAfter20Seconds) {
   // under way then may hand its byte over one byte time later; the
   // requests went out one per byte time all along.
   std::int64_t waitedNs = sent.back().atNs - sent.front().atNs;
-  EXPECT_GE(waitedNs, clockPeriodsNs(363) - kByteTimeNs);
-  EXPECT_LE(waitedNs, clockPeriodsNs(364) + kByteTimeNs);
+  EXPECT_GE(waitedNs, ticksToNs(363) - kByteTimeNs);
+  EXPECT_LE(waitedNs, ticksToNs(364) + kByteTimeNs);
   EXPECT_EQ(std::int64_t(sent.size()), waitedNs / kByteTimeNs + 1);
   EXPECT_TRUE(portGivenBack());
 }
@@ -387,7 +387,7 @@ TEST_F(DownloadTest, TheResultWaitSeesTheExpiryOnItsTick) {
   imageFile(imageOfPages(0));
   EXPECT_EQ(runDownload(), kExitFailed);
   EXPECT_EQ(row(22), kTimeoutMessage);
-  std::int64_t expiryNs = fake::kStartNs + clockPeriodsNs(364);
+  std::int64_t expiryNs = fake::kStartNs + ticksToNs(364);
   EXPECT_GE(fake::terminal().bellNs, expiryNs);
   EXPECT_LT(fake::terminal().bellNs, expiryNs + kMs);
 }

@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/terminal.h"
+#include "console/pc_clock.h"
+#include "platform/clock.h"
 
 void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
                   std::vector<ReceivedByte>& out) {
@@ -52,14 +53,6 @@ std::uint8_t takeByte(ReceiveBuffer& buffer) {
   return byte;
 }
 
-std::int64_t clockPeriodsNs(std::int64_t periods) {
-  // One period is 65536 / 1193180 s, the PC timer's divisor over its clock;
-  // rounded up so that no wait comes out short.
-  constexpr std::int64_t kNumerator = 65'536'000'000'000;
-  constexpr std::int64_t kDenominator = 1'193'180;
-  return (periods * kNumerator + kDenominator - 1) / kDenominator;
-}
-
 namespace {
 
 void betweenWaits(SerialLink& link) {
@@ -98,7 +91,7 @@ void waitForModemLines(SerialLink& link) {
     if (readModemLines(link.port, lines) != 0) deviceLost(link);
     if (lines.cts && lines.dsr) return;
     if (period == kModemLinePeriods) fail(failure::kDeviceTimeout);
-    std::int64_t nextNs = startNs + clockPeriodsNs(period + 1);
+    std::int64_t nextNs = startNs + ticksToNs(period + 1);
     while (monotonicNs() < nextNs) {
       sleepUntil(nextNs);
       betweenWaits(link);
@@ -125,7 +118,7 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
     bool written = false;
     if (writeSerialByte(link.port, byte, written) != 0) deviceLost(link);
     if (written) break;
-    if (waitSerialWritable(link.port, monotonicNs() + clockPeriodsNs(1)) != 0)
+    if (waitSerialWritable(link.port, monotonicNs() + ticksToNs(1)) != 0)
       deviceLost(link);
     betweenWaits(link);
   }
@@ -261,7 +254,7 @@ std::vector<std::uint8_t> SerialLink::read(std::size_t n) {
       if (bytes.size() == n) return bytes;
       if (deviceGone) fail(failure::kDeviceUnavailable);
     }
-    waitSerialInput(port, monotonicNs() + clockPeriodsNs(1));
+    waitSerialInput(port, monotonicNs() + ticksToNs(1));
     settleSerialInput(port);
   }
 }

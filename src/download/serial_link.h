@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "console/pc_clock.h"
 #include "platform/serial.h"
 
 /// One byte of the received stream, with whether it came with a framing
@@ -53,13 +54,6 @@ void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte);
 
 /// Takes the oldest waiting byte; the buffer must hold one.
 std::uint8_t takeByte(ReceiveBuffer& buffer);
-
-/// 10 bits (start, 8 data, stop) at 4800 bit/s, rounded up: 2.083 ms.
-constexpr std::int64_t kByteTimeNs = 2'083'334;
-
-/// The nanoseconds from the start of a wait to the start of its nth period
-/// of the PC clock (18.20648193359375 periods a second).
-std::int64_t clockPeriodsNs(std::int64_t periods);
 
 /// Periods of the PC clock that CTS and DSR get to be asserted: the larger
 /// of the 1000 ms waits / 50, the lowest bit set.

@@ -129,7 +129,7 @@ TEST_F(SerialLinkTest, OpenWaits21ClockPeriodsForCtsAndDsr) {
     fake::setModemLines(lines.cts, lines.dsr);
     std::int64_t start = now();
     EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kDeviceTimeout);
-    EXPECT_EQ(now() - start, clockPeriodsNs(21));  // about 1.15 s
+    EXPECT_EQ(now() - start, ticksToNs(21));  // about 1.15 s
     EXPECT_FALSE(link.port.isOpen());
     EXPECT_FALSE(fake::serialSnapshot().open);
     EXPECT_FALSE(fake::serialSnapshot().dtr);
@@ -139,10 +139,10 @@ TEST_F(SerialLinkTest, OpenWaits21ClockPeriodsForCtsAndDsr) {
 
 TEST_F(SerialLinkTest, LinesThatComeWithinTheWaitAreInTime) {
   fake::setModemLines(false, false);
-  fake::scheduleModemLines(now() + clockPeriodsNs(20) + kMs, true, true);
+  fake::scheduleModemLines(now() + ticksToNs(20) + kMs, true, true);
   std::int64_t start = now();
   link.open(1);
-  EXPECT_EQ(now() - start, clockPeriodsNs(21));  // seen at the next check
+  EXPECT_EQ(now() - start, ticksToNs(21));  // seen at the next check
   EXPECT_TRUE(fake::serialSnapshot().dtr);
   EXPECT_TRUE(fake::serialSnapshot().rts);
 }
@@ -155,7 +155,7 @@ TEST_F(SerialLinkTest, LinesDroppingStopTheSendBeforeTheByte) {
   std::int64_t start = now();
   EXPECT_EQ(codeOf([&] { link.send(std::span(two).subspan(1)); }),
             failure::kDeviceTimeout);
-  EXPECT_EQ(now() - start, clockPeriodsNs(21));
+  EXPECT_EQ(now() - start, ticksToNs(21));
   EXPECT_EQ(sentBytes(), Bytes{0x01});
 
   // An empty piece looks at no line and costs no time.

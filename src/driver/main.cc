@@ -1,6 +1,6 @@
 // The entry point: takes the console, runs the tool and gives the console
 // back, whatever way the run ended.
-#include "console/console.h"
+#include "console/run_control.h"
 #include "driver/options.h"
 #include "driver/run.h"
 

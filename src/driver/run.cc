@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "console/console.h"
+#include "console/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "image/file_names.h"
 #include "platform/files.h"
 
 FailureCode fileFailureCode(int error, bool folderMissing) {
@@ -46,11 +47,6 @@ FailureCode fileFailureCode(int error, bool folderMissing) {
     default:
       return kOtherFileFailure;
   }
-}
-
-std::string folderPrefixOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 FailureCode fileFailureAt(int error, const std::string& path) {

@@ -11,9 +11,6 @@
 /// says which it was.
 FailureCode fileFailureCode(int error, bool folderMissing = false);
 
-/// The folder part of a path, with its final slash ("" for none).
-std::string folderPrefixOf(const std::string& path);
-
 /// fileFailureCode for a refusal of an operation on `path`; for ENOENT it
 /// looks whether the folder of the path is there.
 FailureCode fileFailureAt(int error, const std::string& path);

@@ -38,6 +38,11 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
   return best;
 }
 
+std::string folderPrefixOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string finalComponentOf(const std::string& path) {
   return path.substr(folderPrefixOf(path).size());
 }

@@ -25,6 +25,9 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
 /// refusal (76 for a missing folder) when its folder cannot be listed.
 std::optional<std::string> findFile(const std::string& fullName);
 
+/// The folder part of a path, with its final slash ("" for none).
+std::string folderPrefixOf(const std::string& path);
+
 /// The final component of a path.
 std::string finalComponentOf(const std::string& path);
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "platform/files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/test_run.h"
+#include "support/run_fixture.h"
 
 namespace {
 

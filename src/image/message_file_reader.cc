@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 

@@ -3,7 +3,7 @@
 // and a signal ends a sleep early so that the console sees it at once.
 #include <ctime>
 
-#include "platform/terminal.h"
+#include "platform/clock.h"
 
 namespace {
 

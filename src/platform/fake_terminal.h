@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace fake {
@@ -53,6 +55,7 @@ struct Terminal {
                       .rows = 25,
                       .cols = 80};
   std::string output;        ///< every byte given to writeOutput, in order
+  std::string diagnostics;   ///< every byte given to writeDiagnostics
   int writes = 0;            ///< calls of writeOutput
   std::int64_t bellNs = -1;  ///< fake time of the first write with a BEL
 

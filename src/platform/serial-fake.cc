@@ -9,9 +9,9 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/fake_serial.h"
 #include "platform/serial.h"
-#include "platform/terminal.h"
 
 struct SerialDevice {};
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 struct SerialDevice {
@@ -30,16 +31,10 @@ struct SerialDevice {
 
 namespace {
 
-std::int64_t nowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 /// Milliseconds for poll until the deadline, rounded up so that a wait
 /// never ends just before it.
 int pollTimeoutMs(std::int64_t deadlineNs) {
-  std::int64_t left = deadlineNs - nowNs();
+  std::int64_t left = deadlineNs - monotonicNs();
   if (left <= 0) return 0;
   std::int64_t ms = (left + 999'999) / 1'000'000;
   return ms > 60'000 ? 60'000 : static_cast<int>(ms);
@@ -241,7 +236,7 @@ SerialWait waitSerialReadable(SerialPort& port, std::int64_t timeoutNs) {
   SerialDevice& device = *port.device;
   pollfd watch[2] = {{device.descriptor, POLLIN, 0},
                      {device.stopPipe[0], POLLIN, 0}};
-  int ready = poll(watch, 2, pollTimeoutMs(nowNs() + timeoutNs));
+  int ready = poll(watch, 2, pollTimeoutMs(monotonicNs() + timeoutNs));
   if (watch[1].revents != 0) return SerialWait::kStopped;
   if (ready <= 0) return SerialWait::kTimedOut;
   if (watch[0].revents & (POLLERR | POLLHUP | POLLNVAL))
@@ -270,7 +265,7 @@ void waitSerialInput(SerialPort& port, std::int64_t deadlineNs) {
   SerialDevice& device = *port.device;
   // CLOCK_MONOTONIC is also the clock of std::chrono::steady_clock here.
   auto until = std::chrono::steady_clock::now() +
-               std::chrono::nanoseconds(deadlineNs - nowNs());
+               std::chrono::nanoseconds(deadlineNs - monotonicNs());
   std::unique_lock lock(device.inputMutex);
   device.inputArrived.wait_until(lock, until,
                                  [&] { return device.inputNoted; });

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "platform/terminal.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/fake_terminal.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace fake {
@@ -196,6 +198,11 @@ void writeOutput(std::string_view bytes) {
   ++fake::terminal().writes;
   if (fake::terminal().bellNs < 0 && bytes.find('\a') != bytes.npos)
     fake::terminal().bellNs = fake::nowNs();
+}
+
+void writeDiagnostics(std::string_view bytes) {
+  std::lock_guard lock(fake::terminalMutex());
+  fake::terminal().diagnostics += bytes;
 }
 
 InputStatus readInput(std::string& bytes, std::int64_t waitNs) {

@@ -149,6 +149,17 @@ void writeOutput(std::string_view bytes) {
   }
 }
 
+void writeDiagnostics(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (!(written < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
 InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
   if (waitNs < 0) waitNs = 0;
   timespec wait{static_cast<std::time_t>(waitNs / 1'000'000'000),

@@ -1,18 +1,18 @@
-// The terminal the tool runs in, its keyboard, the clock and signals.
+// The terminal the tool runs in and its keyboard.
 //
 // Principles of operation. The tool writes whole frames to standard output
-// and reads keyboard bytes from standard input; it never blocks anywhere but
-// in readInput and sleepUntil, and both return early when a signal arrives,
-// so a signal is seen within one wait. Signal handlers only set flags, which
-// takePendingSignals hands to the console. Standard input is put in raw mode
+// and reads keyboard bytes from standard input. Every wait of the run
+// (readInput here, sleepUntil of clock.h, the serial link's waits) returns
+// early when a signal arrives, so a signal is seen within one wait; the one
+// call that holds the run without a wait is the write of a frame, which a
+// terminal takes at once. Standard input is put in raw mode
 // with TCSANOW, so keys typed before the tool looks are kept; the settings
 // found at start are put back by giveTerminalBack. When standard output is
 // not a terminal the console writes no control sequence at all; when
 // standard input is not a terminal its bytes are the keys.
 //
-// This header has two implementations: terminal-posix.cc, clock-posix.cc
-// and signals-posix.cc for the real system, and terminal-fake.cc, driven
-// by fake_terminal.h, for the tests.
+// This header has two implementations: terminal-posix.cc for the real
+// system, and terminal-fake.cc, driven by fake_terminal.h, for the tests.
 #pragma once
 
 #include <cstdint>
@@ -53,27 +53,6 @@ enum class InputStatus {
 /// is there to `bytes`.
 InputStatus readInput(std::string& bytes, std::int64_t waitNs);
 
-/// CLOCK_MONOTONIC in nanoseconds.
-std::int64_t monotonicNs();
-
-/// Sleeps until the deadline, or less when a signal arrives.
-void sleepUntil(std::int64_t deadlineNs);
-
-/// Signals that arrived since the last call.
-struct PendingSignals {
-  bool interrupt = false;  ///< SIGINT: a break request
-  bool terminate = false;  ///< SIGTERM or SIGHUP: end the run now
-  bool stop = false;       ///< SIGTSTP: give the terminal back and stop
-  bool resume = false;     ///< SIGCONT: take the terminal again, redraw
-};
-
-/// Installs flag-setting handlers (no SA_RESTART, so waits are cut short).
-void installSignalFlags();
-
-/// The system's own handling of those signals again.
-void restoreSignals();
-
-PendingSignals takePendingSignals();
-
-/// Stops the process the way SIGTSTP would have; returns once continued.
-void stopProcess();
+/// Writes the bytes to standard error, where the tool's own diagnostics go
+/// once the terminal has been given back; errors are ignored.
+void writeDiagnostics(std::string_view bytes);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {

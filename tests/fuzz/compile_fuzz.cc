@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "console/console.h"
+#include "console/run_control.h"
 #include "fuzz_check.h"
 #include "image/image.h"
 #include "platform/fake_files.h"

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim.h"
 
 namespace {
@@ -34,12 +35,6 @@ constexpr std::int64_t kIdlePollNs = 10'000'000;
 volatile sig_atomic_t stopRequested = 0;
 
 void requestStop(int) { stopRequested = 1; }
-
-std::int64_t nowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
 
 timespec toTimespec(std::int64_t ns) {
   if (ns < 0) ns = 0;
@@ -135,7 +130,7 @@ void takeInput(int master, Exchange& exchange) {
   for (;;) {
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count > 0) {
-      std::int64_t now = nowNs();
+      std::int64_t now = monotonicNs();
       for (ssize_t i = 0; i < count; ++i) takeByte(exchange, buffer[i], now);
       continue;
     }
@@ -148,7 +143,8 @@ void takeInput(int master, Exchange& exchange) {
 /// burst of noise as one batch.
 void sendDueReplies(int master, Exchange& exchange) {
   std::vector<std::uint8_t> due;
-  while (std::optional<std::uint8_t> reply = takeDueReply(exchange, nowNs())) {
+  while (std::optional<std::uint8_t> reply =
+             takeDueReply(exchange, monotonicNs())) {
     due.push_back(*reply);
   }
   std::size_t sent = 0;
@@ -170,7 +166,7 @@ int waitForMaster(int master, const Exchange* exchange,
   timespec* limit = nullptr;
   if (exchange != nullptr) {
     if (std::optional<std::int64_t> due = nextReplyNs(*exchange)) {
-      timeout = toTimespec(*due - nowNs());
+      timeout = toTimespec(*due - monotonicNs());
       limit = &timeout;
     }
   }

@@ -1,4 +1,4 @@
-// A run on the fake terminal and the fake file system, for the tests of the
+// A run on the fake terminal and the fake file system, for the unit tests of
 // file operations and the compile stage.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/run_control.h"
 #include "platform/fake_files.h"
 #include "platform/fake_terminal.h"
 

@@ -1,0 +1,54 @@
+// The one record of a run that the console keeps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/terminal.h"
+
+/// The 20-second countdown while the tool waits for the terminal. Counts
+/// whole ticks of the PC clock (console/pc_clock.h) of armed time.
+struct TerminalTimeout {
+  unsigned period = 364;
+  unsigned remaining = 364;
+  bool armed = false;
+  bool expired = false;
+  bool showing = false;
+  std::int64_t lastTick = 0;  ///< the tick counted up to, while counting
+};
+
+/// Everything the console keeps for one run, from setUpConsole to
+/// giveConsoleBack. Only the main thread touches it.
+struct Run {
+  // The terminal as found and what was taken of it.
+  TerminalFacts terminal;
+  bool consoleTaken = false;
+  bool bellToneSet = false;  ///< the Linux console's bell tone was changed
+
+  // The frame: the screen model against what the terminal was last sent.
+  Screen screen;
+  Screen shown;               ///< what the terminal was last sent
+  bool clearPending = false;  ///< a clear must precede the next frame
+  bool dirty = false;         ///< the model changed since the last frame
+  std::string output;         ///< bytes for the terminal not yet written
+  std::int64_t lastFlushNs = 0;
+
+  // The keyboard.
+  std::string input;  ///< keyboard bytes not yet decoded
+  std::int64_t lastInputNs = 0;
+  bool inputEnded = false;  ///< standard input reached its end
+  bool breakRequested = false;
+
+  // Failure handling.
+  bool handling = false;  ///< a failure screen is being shown
+
+  // The terminal timeout, on the PC clock that starts with the run.
+  TerminalTimeout timeout;
+  std::int64_t clockOriginNs = 0;
+
+  // What the tool has to say besides its screens: one line each, written
+  // to standard error once the console has been given back.
+  std::vector<std::string> notices;
+};

@@ -1,0 +1,85 @@
+// Run control: the step frame, the failure handler, the error screens, the
+// terminal timeout and the end of the run.
+//
+// Every step of the run goes through runStep. The console's operations are
+// steps, and the error screens are made of console operations, so this and
+// console.h need each other; the other subsystems include this header.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/run.h"
+
+/// Counts the ticks up to `tick`: pure, so it can be tested by the tick.
+void countTicks(TerminalTimeout& timeout, std::int64_t tick);
+
+/// Where an error screen disarms the terminal timeout.
+enum class Disarm { kNowhere, kAfterBeep, kBeforeKeyWait };
+
+[[noreturn]] void showErrorScreen(Run& run, std::string_view message,
+                                  Disarm disarmAt);
+[[noreturn]] void showLineError(Run& run, std::int64_t lineCount,
+                                std::string_view reason);
+
+/// Puts the failure handler in charge of the failures of every later step:
+/// from here on a failure inside runStep is decided by handleFailure, not
+/// raised further. (Steps are only ever run through runStep, so installing
+/// it amounts to clearing its "already handling" flag.)
+void installFailureHandler(Run& run);
+
+void setUpTimeout(Run& run, int seconds);
+void arm(Run& run);
+void disarm(Run& run);
+
+/// Ends the run: throws RunEnded, which main catches once every owner of a
+/// file or the port has closed it on the way out.
+[[noreturn]] void endRun(Run& run, int exitStatus);
+
+/// Exit status of a run that did what was asked (or showed the usage screen)
+/// and of every other end.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+
+/// How often runStep carries out a step again for codes 52 and 57 before it
+/// gives the code the fatal-failure message instead.
+constexpr int kMaxRepetitions = 50;
+
+// The parts of runStep that need no template.
+void stepBoundary(Run& run);
+/// Decides on a failure of the step at `place`: returns when the step is to
+/// be carried out again, otherwise shows the failure screen (never returns).
+void handleFailure(Run& run, FailureCode code, int place, int& repetitions);
+/// Where a step stands in the source: the file and line of the runStep
+/// call, filled in by the compiler at the call. (The builtins, because
+/// clang 14 with libstdc++ 12 has no std::source_location.)
+struct StepPlace {
+  const char* file;
+  unsigned line;
+};
+
+/// The number the last-resort report gives the step at `where`.
+int placeOf(const StepPlace& where);
+
+/// Carries out one step under the timeout and failure rules: a step boundary
+/// before it, and a failure inside it either repeated (52, 57) or shown.
+template <class Step>
+auto runStep(Run& run, Step&& step,
+             StepPlace where = {__builtin_FILE(), __builtin_LINE()}) {
+  int repetitions = 0;
+  for (;;) {
+    stepBoundary(run);
+    FailureCode code;
+    try {
+      return step();
+    } catch (const Failure& failure) {
+      code = failure.code;
+    } catch (const std::bad_alloc&) {
+      code = failure::kOutOfMemory;
+    }
+    handleFailure(run, code, placeOf(where), repetitions);
+  }
+}

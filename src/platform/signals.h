@@ -1,0 +1,28 @@
+// The signals the run reacts to.
+//
+// Principles of operation. Handlers only set flags, which takePendingSignals
+// hands to the console at its next look; they are installed so that a
+// signal cuts the current wait short, and the run reacts within one wait.
+//
+// Implemented by signals-posix.cc for the real system and by
+// terminal-fake.cc (driven by fake_terminal.h) for the tests.
+#pragma once
+
+/// Signals that arrived since the last call.
+struct PendingSignals {
+  bool interrupt = false;  ///< SIGINT: a break request
+  bool terminate = false;  ///< SIGTERM or SIGHUP: end the run now
+  bool stop = false;       ///< SIGTSTP: give the terminal back and stop
+  bool resume = false;     ///< SIGCONT: take the terminal again, redraw
+};
+
+/// Installs flag-setting handlers (no SA_RESTART, so waits are cut short).
+void installSignalFlags();
+
+/// The system's own handling of those signals again.
+void restoreSignals();
+
+PendingSignals takePendingSignals();
+
+/// Stops the process the way SIGTSTP would have; returns once continued.
+void stopProcess();
