@@ -2,32 +2,40 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::size_t slotStart(int n) {
-  return kBlockSize + kBlockSize * static_cast<std::size_t>(n);
-}
-
-}  // namespace
-
 EpromImage createImage() {
   EpromImage image;
-  image.bytes.fill(0xFF);
-  image.bytes[1] = 1;
+  image.bytes.fill(kErasedByte);
+  image.bytes[kSlaveByte] = 1;
   return image;
 }
 
 void setSlave(EpromImage& image, int number) {
-  image.bytes[1] = static_cast<std::uint8_t>(number);
+  image.bytes[kSlaveByte] = static_cast<std::uint8_t>(number);
 }
 
 void putMessage(EpromImage& image, int n, std::string_view text) {
   auto slot = image.bytes.begin() + static_cast<std::ptrdiff_t>(slotStart(n));
   std::size_t length = std::min(text.size(), kMaxMessageLength);
   auto end = std::copy_n(text.begin(), length, slot);
-  std::fill(end, slot + kBlockSize, 0xFF);
+  std::fill(end, slot + kBlockSize, kErasedByte);
 }
 
 void finishPageCount(EpromImage& image, int highest) {
-  image.bytes[0] = static_cast<std::uint8_t>((highest + 1) / 8 + 1);
+  image.bytes[kPageCountByte] =
+      static_cast<std::uint8_t>(pageCountFor(highest));
+}
+
+std::string_view slotText(std::span<const std::uint8_t> bytes, int n) {
+  std::size_t start = std::min(slotStart(n), bytes.size());
+  std::size_t end = std::min(start + kBlockSize, bytes.size());
+  while (end > start && bytes[end - 1] == kErasedByte) --end;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()) + start,
+                          end - start);
+}
+
+std::size_t downloadLength(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return 0;
+  auto length = static_cast<std::int16_t>(bytes[kPageCountByte] * kPageSize);
+  if (length <= 0) return 0;
+  return std::min({static_cast<std::size_t>(length), bytes.size(), kImageSize});
 }

@@ -73,4 +73,37 @@ TEST(ImageTest, PageCountIsThePageOfTheHighestMessage) {
   }
 }
 
+TEST(ImageTest, SlotTextEndsAtTheLastByteThatIsNotFF) {
+  EpromImage image = createImage();
+  putMessage(image, 4,
+             "a\xFF\xFF"
+             "b\xFF");
+  putMessage(image, 894, "\xFF\xFF");
+  EXPECT_EQ(slotText(image.bytes, 4),
+            "a\xFF\xFF"
+            "b");
+  EXPECT_EQ(slotText(image.bytes, 5), "");
+  EXPECT_EQ(slotText(image.bytes, 894), "");
+  putMessage(image, 7, std::string(32, 'z'));
+  EXPECT_EQ(slotText(image.bytes, 7), std::string(32, 'z'));
+  // Of a short image, the bytes that are there; past its end nothing.
+  std::span<const std::uint8_t> shortImage(image.bytes.data(), slot(4) + 2);
+  EXPECT_EQ(slotText(shortImage, 4), "a");
+  EXPECT_EQ(slotText(shortImage, 7), "");
+}
+
+TEST(ImageTest, DownloadLengthIsThePagesAsASigned16BitProduct) {
+  const std::pair<int, std::size_t> cases[] = {
+      {1, 256},     {16, 4096}, {112, 28672}, {113, 28672},
+      {127, 28672}, {128, 0},   {255, 0},     {0, 0}};
+  EpromImage image = createImage();
+  for (auto [pages, length] : cases) {
+    image.bytes[0] = static_cast<std::uint8_t>(pages);
+    EXPECT_EQ(downloadLength(image.bytes), length) << "pages " << pages;
+  }
+  image.bytes[0] = 16;
+  EXPECT_EQ(downloadLength(std::span(image.bytes).first(1000)), 1000u);
+  EXPECT_EQ(downloadLength({}), 0u);
+}
+
 }  // namespace

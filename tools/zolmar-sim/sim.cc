@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/image_listing.h"
+
 namespace {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-constexpr std::size_t kHeaderBytes = 32;
-constexpr std::size_t kSlotBytes = 32;
-constexpr std::size_t kSlots = 895;
 
 /// Reads a non-negative number of seconds ("1", "0.5") into nanoseconds.
 std::optional<std::int64_t> parseSeconds(const std::string& text) {
@@ -125,39 +124,6 @@ void takeImageByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
   }
 }
 
-void appendUtf8(std::string& out, unsigned codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
-// Unicode of the code page 437 bytes 0x80 to 0xFF.
-constexpr unsigned short kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
-};
-
 std::string byteText(std::optional<std::uint8_t> byte) {
   if (!byte) return "none";
   char text[8];
@@ -186,22 +152,6 @@ std::string paceText(const Exchange& exchange) {
   std::snprintf(text, sizeof text, " in %s (%.1f a second)",
                 secondsText(span).c_str(), perSecond);
   return text;
-}
-
-std::string messagesText(const std::vector<std::uint8_t>& image) {
-  std::string lines;
-  int count = 0;
-  for (std::size_t n = 0; n < kSlots; ++n) {
-    std::size_t start = kHeaderBytes + n * kSlotBytes;
-    if (start + kSlotBytes > image.size()) break;
-    std::string_view slot(reinterpret_cast<const char*>(&image[start]),
-                          kSlotBytes);
-    if (slot.find_first_not_of('\xFF') == std::string_view::npos) continue;
-    ++count;
-    lines += std::to_string(n) + " >" +
-             cp437Display(slot.substr(0, slot.find('\xFF'))) + "\n";
-  }
-  return "Messages: " + std::to_string(count) + "\n" + lines;
 }
 
 }  // namespace
@@ -361,24 +311,6 @@ int pageCount(const Exchange& exchange) {
   return exchange.image.empty() ? 0 : exchange.image[0];
 }
 
-std::string cp437Display(std::string_view bytes) {
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += static_cast<char>(byte);
-    } else if (byte >= 0x80) {
-      appendUtf8(out, kCp437High[byte - 0x80]);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 std::string summaryText(const Exchange& exchange) {
   std::string text;
   text += "Requests: " + std::to_string(exchange.requests) + "\n";
@@ -419,7 +351,7 @@ std::string summaryText(const Exchange& exchange) {
         "Bytes after the image: " + std::to_string(exchange.lateBytes) + "\n";
   }
   text += "Result: " + byteText(exchange.resultAnswer) + "\n";
-  return text + messagesText(exchange.image);
+  return text + messageListing(Charset::kUtf8, exchange.image);
 }
 
 std::string clockText(const Exchange& exchange) {

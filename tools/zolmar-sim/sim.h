@@ -118,11 +118,8 @@ std::optional<std::int64_t> nextReplyNs(const Exchange& exchange);
 /// The page count the image announces (0 until byte 0 has come).
 int pageCount(const Exchange& exchange);
 
-/// A text of code page 437 bytes as UTF-8; control bytes and the backslash
-/// are escaped (\xNN, \\) so that every byte can be read back.
-std::string cp437Display(std::string_view bytes);
-
-/// What the terminal received, as printed at the end of the exchange.
+/// What the terminal received, as printed at the end of the exchange; the
+/// messages as the image listing gives them, in UTF-8.
 std::string summaryText(const Exchange& exchange);
 
 /// The summary's last line with --show-clock: the monotonic clock time of

@@ -245,32 +245,15 @@ TEST(SummaryTest, ClockLineGivesTheFirstRequestInWholeNanoseconds) {
             "First request: 123456789.012345678 s on the monotonic clock\n");
 }
 
-TEST(Cp437DisplayTest, ShowsEveryByteReadably) {
-  struct Case {
-    std::string bytes;
-    std::string shown;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"Pompa 1 OK", "Pompa 1 OK"},
-           {"Temperatura \x85 \xF8"
-            "C",
-            "Temperatura \u00E0 \u00B0C"},
-           {"\xF6\x80\xB3\xFE", "\u00F7\u00C7\u2502\u25A0"},
-           {std::string("a\0b", 3), "a\\x00b"},
-           {"\t\x1A\x7F", "\\x09\\x1A\\x7F"},
-           {"C:\\", "C:\\\\"},
-       }) {
-    EXPECT_EQ(cp437Display(c.bytes), c.shown);
-  }
-}
-
 TEST(SummaryTest, ListsSlaveAndMessagesOfAFullExchange) {
   Exchange exchange = startExchange(optionsFor(Answer::kOk, 0));
   takeByte(exchange, kRequestByte, 0);
   takeDueReply(exchange, 0);
   std::vector<std::uint8_t> image =
       imageOf(2, 5, {{0, "Macchina pronta"}, {9, "Livello basso \x84"}});
-  image[32 + 32 * 3 + 4] = 'x';  // a slot with 0xFF first: an empty text
+  // 0xFF is a text byte too (the non-breaking space): only the trailing
+  // ones are the slot's fill.
+  image[32 + 32 * 3 + 4] = 'x';
   sendAll(exchange, image, 1 * kMs);
   takeDueReply(exchange, 1 * kMs);
 
@@ -280,7 +263,8 @@ TEST(SummaryTest, ListsSlaveAndMessagesOfAFullExchange) {
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("Result: 0x00\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("Messages: 3\n0 >Macchina pronta\n3 >\n"
+  EXPECT_NE(summary.find("Messages: 3\n0 >Macchina pronta\n"
+                         "3 >\u00A0\u00A0\u00A0\u00A0x\n"
                          "9 >Livello basso \u00E4\n"),
             std::string::npos)
       << summary;
