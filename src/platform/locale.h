@@ -1,0 +1,12 @@
+// The character set the user's locale says text is in.
+//
+// Only programs that print lines for people (zolmar-dump) ask; the tool's
+// own screens find their set when they take the terminal.
+#pragma once
+
+#include <string>
+
+/// The codeset of the locale the environment sets (LC_ALL, LC_CTYPE,
+/// LANG), as nl_langinfo(CODESET) names it: "UTF-8", "ISO-8859-1", or
+/// "ANSI_X3.4-1968" for the C locale.
+std::string localeCodeset();

@@ -1,0 +1,477 @@
+#include "dump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "console/failure.h"
+#include "image/file_failures.h"
+#include "image/file_names.h"
+#include "image/image.h"
+#include "image/image_listing.h"
+#include "platform/files.h"
+#include "zolmar_version.h"
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr char kCr = '\r';
+constexpr char kEndOfData = '\x1A';
+
+/// The first line of a written message file. The lone 0x85 (a grave in
+/// code page 437) is no UTF-8, so that a reader that takes a file of valid
+/// UTF-8 for UTF-8 takes this one as it is.
+constexpr std::string_view kFirstLineStart = "' Image ";
+constexpr std::string_view kFirstLineEnd =
+    " as a message file, by zolmar-dump; code page 437 (\x85 = a grave)";
+
+std::string hexByte(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+/// A file name with its control bytes as "\xNN", so that it cannot break a
+/// line; its other bytes stay, in whatever set the system names files.
+std::string nameText(std::string_view name) {
+  std::string out;
+  for (unsigned char byte : name) {
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x" + hexByte(byte).substr(2);
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+Bytes sentPart(const ImageFile& image) {
+  return Bytes(image.bytes).first(downloadLength(image.bytes));
+}
+
+std::optional<int> headerByte(Bytes bytes, std::size_t position) {
+  if (position >= bytes.size()) return std::nullopt;
+  return bytes[position];
+}
+
+std::string valueText(std::optional<int> value) {
+  return value ? std::to_string(*value) : "none";
+}
+
+bool pageCountInRange(int pages) { return pages >= 1 && pages <= kMaxPages; }
+
+/// The highest message whose text is not empty, or -1.
+int highestMessage(Bytes bytes) {
+  for (int n = kMessageCount - 1; n >= 0; --n) {
+    if (!slotText(bytes, n).empty()) return n;
+  }
+  return -1;
+}
+
+/// "CR (0x0D)", "0x1A" or both: what of the two a text holds, or "".
+std::string unsayableBytes(std::string_view text) {
+  bool cr = text.find(kCr) != std::string_view::npos;
+  bool end = text.find(kEndOfData) != std::string_view::npos;
+  if (cr && end) return "CR (0x0D) and 0x1A";
+  if (cr) return "CR (0x0D)";
+  if (end) return "0x1A";
+  return "";
+}
+
+void headerFaults(const ImageFile& image, std::vector<Fault>& faults) {
+  const Bytes bytes(image.bytes);
+  if (image.longer) {
+    faults.push_back(
+        {FaultKind::kSize, -1, "the file is longer than 28672 bytes"});
+  } else if (bytes.size() != kImageSize) {
+    faults.push_back({FaultKind::kSize, -1,
+                      "the file is " + std::to_string(bytes.size()) +
+                          " bytes long, not 28672"});
+  }
+  std::optional<int> pages = headerByte(bytes, kPageCountByte);
+  if (!pages) {
+    faults.push_back({FaultKind::kPageCount, -1, "no page count"});
+  } else if (!pageCountInRange(*pages)) {
+    faults.push_back(
+        {FaultKind::kPageCount, -1,
+         "page count " + std::to_string(*pages) + ", not 1 to 112"});
+  }
+  std::optional<int> slave = headerByte(bytes, kSlaveByte);
+  if (!slave) {
+    faults.push_back({FaultKind::kSlave, -1, "no slave number"});
+  } else if (*slave < 1 || *slave > kMaxSlave) {
+    faults.push_back({FaultKind::kSlave, -1,
+                      "slave " + std::to_string(*slave) + ", not 1 to 31"});
+  }
+  for (std::size_t i = kFirstReservedByte;
+       i < std::min(kHeaderSize, bytes.size()); ++i) {
+    if (bytes[i] == kErasedByte) continue;
+    faults.push_back({FaultKind::kReserved, -1,
+                      "reserved bytes 2 to 31 not all 0xFF: byte " +
+                          std::to_string(i) + " is " + hexByte(bytes[i])});
+    break;
+  }
+}
+
+void messageFaults(const ImageFile& image, std::vector<Fault>& faults) {
+  const Bytes bytes(image.bytes);
+  std::optional<int> pages = headerByte(bytes, kPageCountByte);
+  int highest = highestMessage(bytes);
+  if (pages && pageCountInRange(*pages) && pageCountFor(highest) > *pages) {
+    faults.push_back({FaultKind::kTooFewPages, highest,
+                      "page count " + std::to_string(*pages) +
+                          ", but message " + std::to_string(highest) +
+                          " needs " + std::to_string(pageCountFor(highest))});
+  }
+  for (int n = 0; n < kMessageCount; ++n) {
+    std::string held = unsayableBytes(slotText(bytes, n));
+    if (held.empty()) continue;
+    faults.push_back({FaultKind::kTextByte, n,
+                      "message " + std::to_string(n) + " holds " + held +
+                          ", which no message file can say"});
+  }
+}
+
+const Fault* faultOfKind(const std::vector<Fault>& faults, FaultKind kind,
+                         int message = -1) {
+  for (const Fault& fault : faults) {
+    if (fault.kind == kind && (message < 0 || fault.message == message)) {
+      return &fault;
+    }
+  }
+  return nullptr;
+}
+
+/// The messages that are not empty but lie beyond what a download sends.
+std::string unsentListing(const ImageFile& image, Charset set) {
+  std::size_t sent = downloadLength(image.bytes);
+  std::string lines;
+  int count = 0;
+  for (int n = 0; n < kMessageCount; ++n) {
+    std::string_view text = slotText(image.bytes, n);
+    if (text.empty() || slotStart(n) < sent) continue;
+    ++count;
+    lines += messageLine(set, n, text);
+  }
+  if (count == 0) return "";
+  return "Not sent: " + std::to_string(count) + "\n" + lines;
+}
+
+/// A message file line: the text less the bytes no line can hold.
+std::string messageFileLine(int n, std::string_view text) {
+  std::string line = std::to_string(n) + " >";
+  for (char byte : text) {
+    if (byte != kCr && byte != kEndOfData) line += byte;
+  }
+  return line;
+}
+
+/// The empty message that makes a compile give `pages` pages: the first
+/// message of the last page.
+std::string pageLine(int pages) {
+  return std::to_string(8 * (pages - 1) - 1) + " >";
+}
+
+void differingByte(Bytes before, Bytes after, std::size_t position,
+                   std::string_view label, std::string& out) {
+  std::optional<int> a = headerByte(before, position);
+  std::optional<int> b = headerByte(after, position);
+  if (a == b) return;
+  out +=
+      std::string(label) + ": " + valueText(a) + " -> " + valueText(b) + "\n";
+}
+
+Bytes reservedPart(Bytes bytes) {
+  std::size_t from = std::min(kFirstReservedByte, bytes.size());
+  std::size_t to = std::min(kHeaderSize, bytes.size());
+  return bytes.subspan(from, to - from);
+}
+
+std::string differingMessages(Bytes before, Bytes after, Charset set) {
+  std::string out;
+  for (int n = 0; n < kMessageCount; ++n) {
+    std::string_view a = slotText(before, n);
+    std::string_view b = slotText(after, n);
+    if (a == b) continue;
+    out += std::to_string(n) + ": ";
+    if (a.empty()) {
+      out += "added " + quotedListingText(set, b);
+    } else if (b.empty()) {
+      out += "removed " + quotedListingText(set, a);
+    } else {
+      out += quotedListingText(set, a) + " -> " + quotedListingText(set, b);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+/// The name of the image file for what the user typed: as it is when it
+/// ends in ".EPR" in any letter case, else with ".EPR" added.
+std::string imageFileName(const std::string& name) {
+  constexpr std::string_view kExtension = ".EPR";
+  if (name.size() >= kExtension.size() &&
+      equalIgnoringCase(
+          std::string_view(name).substr(name.size() - kExtension.size()),
+          kExtension)) {
+    return name;
+  }
+  return name + std::string(kExtension);
+}
+
+/// The command line, read.
+struct DumpCommand {
+  bool help = false;
+  bool version = false;
+  bool txt = false;
+  bool diff = false;
+  std::vector<std::string> names;
+  std::string error;  ///< empty when the command line was good
+};
+
+DumpCommand parseCommand(const std::vector<std::string>& args) {
+  DumpCommand command;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      command.names.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      command.help = true;
+    } else if (arg == "--version") {
+      command.version = true;
+    } else if (arg == "--txt") {
+      command.txt = true;
+    } else if (arg == "--diff") {
+      command.diff = true;
+    } else {
+      command.error = "unknown option " + arg;
+      return command;
+    }
+  }
+  std::size_t wanted = command.diff ? 2 : 1;
+  if (command.help || command.version) return command;
+  if (command.txt && command.diff) {
+    command.error = "--txt and --diff do not go together";
+  } else if (command.names.size() != wanted) {
+    command.error = command.diff ? "--diff takes two image files"
+                                 : "one image file, please";
+  }
+  return command;
+}
+
+/// Reads every named image, or says which could not be read.
+bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
+                DumpResult& result) {
+  for (const std::string& name : command.names) {
+    try {
+      images.push_back(readImage(name));
+    } catch (const Failure& failure) {
+      result.diagnostics.push_back(
+          "cannot read " + nameText(imageFileName(name)) + ": " +
+          std::string(fileFailureCause(failure.code)) + " (code " +
+          std::to_string(failure.code) + ")");
+      result.exitStatus = kExitTrouble;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Fault> faultsOf(const ImageFile& image) {
+  std::vector<Fault> faults;
+  headerFaults(image, faults);
+  messageFaults(image, faults);
+  return faults;
+}
+
+std::string listing(const ImageFile& image, Charset set) {
+  const Bytes bytes(image.bytes);
+  std::string out = "Image file: " + nameText(image.path) + "\n";
+  out += "Slave: " + valueText(headerByte(bytes, kSlaveByte)) + "\n";
+  out += "Pages: " + valueText(headerByte(bytes, kPageCountByte)) + "\n";
+  out += "Bytes sent: " + std::to_string(downloadLength(bytes)) + "\n";
+  out += messageListing(set, sentPart(image));
+  out += unsentListing(image, set);
+  std::vector<Fault> faults = faultsOf(image);
+  if (!faults.empty()) out += "Not as a compile writes it:\n";
+  for (const Fault& fault : faults) out += "  " + fault.what + "\n";
+  return out;
+}
+
+std::string messageFileOf(const ImageFile& image) {
+  const Bytes bytes(image.bytes);
+  const std::vector<Fault> faults = faultsOf(image);
+  std::vector<std::string> lines;
+  auto comment = [&](const Fault* fault, std::string_view more = "") {
+    if (fault) lines.push_back("' " + fault->what + std::string(more));
+  };
+  lines.push_back(std::string(kFirstLineStart) + nameText(image.path) +
+                  std::string(kFirstLineEnd));
+  comment(faultOfKind(faults, FaultKind::kSize));
+  comment(faultOfKind(faults, FaultKind::kReserved));
+  if (const Fault* fault = faultOfKind(faults, FaultKind::kSlave)) {
+    comment(fault, ": no SLAVE line");
+  } else {
+    lines.push_back("SLAVE " + std::to_string(bytes[kSlaveByte]));
+  }
+  std::size_t sent = downloadLength(bytes);
+  const Fault* tooFew = faultOfKind(faults, FaultKind::kTooFewPages);
+  for (int n = 0; n < kMessageCount; ++n) {
+    std::string_view text = slotText(bytes, n);
+    if (text.empty()) continue;
+    if (tooFew && slotStart(n) >= sent) {
+      comment(tooFew, ": the terminal gets none of the messages from here on");
+      tooFew = nullptr;
+    }
+    comment(faultOfKind(faults, FaultKind::kTextByte, n),
+            ": the line below leaves it out");
+    lines.push_back(messageFileLine(n, text));
+  }
+  if (const Fault* fault = faultOfKind(faults, FaultKind::kPageCount)) {
+    comment(fault, ": the messages give the page count");
+  } else if (!faultOfKind(faults, FaultKind::kTooFewPages)) {
+    int pages = bytes[kPageCountByte];
+    if (pages > pageCountFor(highestMessage(bytes))) {
+      lines.push_back(pageLine(pages));
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string differences(const ImageFile& before, const ImageFile& after,
+                        Charset set) {
+  Bytes a = sentPart(before);
+  Bytes b = sentPart(after);
+  if (std::equal(a.begin(), a.end(), b.begin(), b.end())) return "";
+  std::string out;
+  if (a.size() != b.size()) {
+    out += "Bytes sent: " + std::to_string(a.size()) + " -> " +
+           std::to_string(b.size()) + "\n";
+  }
+  differingByte(a, b, kPageCountByte, "Pages", out);
+  differingByte(a, b, kSlaveByte, "Slave", out);
+  Bytes reservedA = reservedPart(a);
+  Bytes reservedB = reservedPart(b);
+  if (!std::equal(reservedA.begin(), reservedA.end(), reservedB.begin(),
+                  reservedB.end())) {
+    out += "Reserved bytes 2 to 31 differ\n";
+  }
+  return out + differingMessages(a, b, set);
+}
+
+ImageFile readImage(const std::string& name) {
+  std::string fullName = imageFileName(name);
+  std::optional<std::string> found = findFile(fullName);
+  if (!found) fail(failure::kFileNotFound);
+  FileHandle file;
+  if (int error = openForReading(*found, file)) failFile(error, *found);
+  // One byte more than an image tells a longer file, without reading a
+  // file that never ends.
+  std::vector<std::uint8_t> bytes(kImageSize + 1);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    std::size_t got = 0;
+    if (int error =
+            readSome(file, bytes.data() + have, bytes.size() - have, got)) {
+      failFile(error, *found);
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  ImageFile image;
+  image.path = *found;
+  image.longer = have > kImageSize;
+  bytes.resize(std::min(have, kImageSize));
+  image.bytes = std::move(bytes);
+  return image;
+}
+
+std::string_view fileFailureCause(int code) {
+  switch (code) {
+    case failure::kFileNotFound:
+      return "no such file";
+    case failure::kPathNotFound:
+      return "a folder on its path does not exist";
+    case failure::kAccessDenied:
+      return "access refused";
+    case failure::kBadFileName:
+      return "not a possible file name";
+    case failure::kWriteProtected:
+      return "another program holds it";
+    case failure::kTooManyFiles:
+      return "too many files open";
+    case failure::kDeviceUnavailable:
+      return "no such device";
+    case failure::kDriveNotReady:
+      return "the drive is not ready";
+    case failure::kMediumFault:
+      return "a fault of the disk";
+    case failure::kDeviceIoError:
+      return "a fault of the device";
+    case failure::kOutOfMemory:
+      return "not enough memory";
+    default:
+      return "the file system refused it";
+  }
+}
+
+std::string_view dumpUsage() {
+  return "Usage: zolmar-dump [--txt] NAME[.EPR]\n"
+         "       zolmar-dump --diff NAME1[.EPR] NAME2[.EPR]\n"
+         "Shows what a ZOLMAR image file holds: the slave number, the page\n"
+         "count, the bytes a download sends and the messages.\n"
+         "  --txt      write a message file that compiles to the same image\n"
+         "  --diff     list what differs between what a download of each\n"
+         "             would send\n"
+         "  --help     show this text\n"
+         "  --version  show the version\n"
+         "Exit status: 0 for an image a compile could write (--diff: the\n"
+         "two send the same), 1 otherwise (--diff: they differ), 2 when a\n"
+         "file cannot be read or the command line is wrong.\n";
+}
+
+DumpResult runDump(const std::vector<std::string>& args, Charset set) {
+  DumpResult result;
+  DumpCommand command = parseCommand(args);
+  if (!command.error.empty()) {
+    result.diagnostics.push_back(command.error);
+    result.usageOnError = true;
+    result.exitStatus = kExitTrouble;
+    return result;
+  }
+  if (command.help) {
+    result.output = dumpUsage();
+    return result;
+  }
+  if (command.version) {
+    result.output = "zolmar-dump " ZOLMAR_VERSION "\n";
+    return result;
+  }
+  std::vector<ImageFile> images;
+  if (!readImages(command, images, result)) return result;
+  if (command.diff) {
+    result.output = differences(images[0], images[1], set);
+    result.exitStatus = result.output.empty() ? kExitGood : kExitFaults;
+    return result;
+  }
+  const ImageFile& image = images[0];
+  std::vector<Fault> faults = faultsOf(image);
+  if (command.txt) {
+    result.output = messageFileOf(image);
+    for (const Fault& fault : faults) {
+      result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
+    }
+  } else {
+    result.output = listing(image, set);
+  }
+  result.exitStatus = faults.empty() ? kExitGood : kExitFaults;
+  return result;
+}

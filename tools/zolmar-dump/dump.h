@@ -1,0 +1,81 @@
+// zolmar-dump: what an image file holds, as the terminal would get it, and
+// the image turned back into a message file. The image is read through the
+// tool's own layout (image/image.h) and listed by the tool's own listing
+// (image/image_listing.h); the file is found as the tool finds its files.
+// Everything but readImage is pure; main.cc owns standard output and error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/charset.h"
+
+/// An image file as read for a look inside.
+struct ImageFile {
+  std::string path;                 ///< the name as found
+  std::vector<std::uint8_t> bytes;  ///< its first 28672 bytes
+  bool longer = false;              ///< the file has more bytes after them
+};
+
+/// The things an image may hold that no compile writes.
+enum class FaultKind {
+  kSize,         ///< the file is not 28672 bytes
+  kPageCount,    ///< no page count, or 0, or over 112
+  kSlave,        ///< no slave number, or outside 1 to 31
+  kReserved,     ///< bytes 2 to 31 not all 0xFF
+  kTooFewPages,  ///< a message lies above the pages that are sent
+  kTextByte,     ///< a CR or 0x1A inside a message's text
+};
+
+struct Fault {
+  FaultKind kind;
+  int message = -1;  ///< the message it concerns, or -1
+  std::string what;  ///< in English, for people
+};
+
+/// Everything in the image that no compile writes, in the order of the
+/// header, then of the message numbers.
+std::vector<Fault> faultsOf(const ImageFile& image);
+
+/// The listing: name, slave number, page count, the bytes a download sends,
+/// the messages that are sent, those that are not, then the faults.
+std::string listing(const ImageFile& image, Charset set);
+
+/// A message file, in code page 437 with CR LF line ends, that compiles to
+/// the same 28672 bytes for every image a compile can write. What it cannot
+/// say stands in comments.
+std::string messageFileOf(const ImageFile& image);
+
+/// What differs between what a download of each would send; empty when
+/// they send the same.
+std::string differences(const ImageFile& before, const ImageFile& after,
+                        Charset set);
+
+/// Reads the image file the user named: the name with or without ".EPR",
+/// looked up as the tool looks up its files. Raises the file's failure
+/// code.
+ImageFile readImage(const std::string& name);
+
+/// The English cause of a failure code of a file operation.
+std::string_view fileFailureCause(int code);
+
+/// What one run of zolmar-dump prints and how it ends.
+struct DumpResult {
+  std::string output;                    ///< for standard output
+  std::vector<std::string> diagnostics;  ///< lines for standard error
+  bool usageOnError = false;             ///< the usage text follows them there
+  int exitStatus = 0;
+};
+
+inline constexpr int kExitGood = 0;     ///< as a compile writes it; the same
+inline constexpr int kExitFaults = 1;   ///< not so; they differ
+inline constexpr int kExitTrouble = 2;  ///< unreadable file, wrong usage
+
+/// The whole program over its arguments (without the program name), the
+/// output in `set`.
+DumpResult runDump(const std::vector<std::string>& args, Charset set);
+
+/// The usage text printed by --help and after a command-line error.
+std::string_view dumpUsage();
