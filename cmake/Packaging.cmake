@@ -21,7 +21,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 set(zolmar_man_pages
     ${CMAKE_SOURCE_DIR}/docs/zolmar.1
-    ${CMAKE_SOURCE_DIR}/docs/zolmar-sim.1)
+    ${CMAKE_SOURCE_DIR}/docs/zolmar-sim.1
+    ${CMAKE_SOURCE_DIR}/docs/zolmar-dump.1)
 
 find_program(ZOLMAR_GZIP gzip)
 option(ZOLMAR_GZIP_MAN_PAGES "Install the manual pages gzipped" ON)
