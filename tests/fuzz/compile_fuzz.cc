@@ -13,68 +13,29 @@
 // and in both cases no file left open and no other file left behind.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "compiler/compile.h"
-#include "console/run_control.h"
 #include "fuzz_check.h"
 #include "image/image.h"
-#include "platform/fake_files.h"
-#include "platform/fake_terminal.h"
+#include "support/compile_on_fake.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kSource = "FUZZ.TXT";
-const std::string kImage = "FUZZ.EPR";
-
-/// How one compile ended.
-struct Outcome {
-  int exitStatus = -1;
-  std::string row22;
-  std::string row24;
-  Bytes image;
-};
-
-Outcome compileOnce(const Bytes& source, std::size_t readChunk) {
-  fake::resetFiles();
-  fake::files().addFile(kSource, source);
-  fake::files().readChunk = readChunk;
-  fake::resetTerminal();
-  fake::terminal().inputEnds = true;  // the error screen's key wait ends
-
-  Run run;
-  Outcome outcome;
-  setUpConsole(run);
-  installFailureHandler(run);
-  setUpTimeout(run, 20);
-  try {
-    compile(run, "FUZZ");
-    endRun(run, kExitDone);
-  } catch (const RunEnded& ended) {
-    outcome.exitStatus = ended.exitStatus;
-  } catch (const std::exception& other) {
-    check(false, std::string("compile threw ") + other.what());
-  } catch (...) {
-    check(false, "compile threw something other than RunEnded");
-  }
-  giveConsoleBack(run);
-  outcome.row22 = rowText(run.screen, 22);
-  outcome.row24 = rowText(run.screen, 24);
-  outcome.image = fake::files().bytesOf(kImage);
-
+Compiled compileOnce(const Bytes& source, std::size_t readChunk) {
+  Compiled outcome =
+      compileOnFake(std::string(source.begin(), source.end()), readChunk);
   check(fake::files().openHandles() == 0, "a file was left open");
   std::set<std::string> files;
   for (const auto& [path, node] : fake::files().nodes) {
     if (!node->isDirectory) files.insert(path);
   }
-  std::set<std::string> expected = {kSource};
-  if (outcome.exitStatus == kExitDone) expected.insert(kImage);
+  std::set<std::string> expected = {"COMPILE.TXT"};
+  if (outcome.exitStatus == kExitDone) expected.insert("COMPILE.EPR");
   check(files == expected, "files other than the source and image remain");
   return outcome;
 }
@@ -94,7 +55,7 @@ __attribute__((no_sanitize("coverage"))) bool allErased(const Bytes& bytes,
   return true;
 }
 
-void checkFinishedImage(const Outcome& outcome) {
+void checkFinishedImage(const Compiled& outcome) {
   const Bytes& image = outcome.image;
   check(image.size() == kImageSize, "the image file is not 28672 bytes");
   check(image[0] >= 1 && image[0] <= 112, "page count outside 1 to 112");
@@ -107,7 +68,7 @@ void checkFinishedImage(const Outcome& outcome) {
       "row 24 does not end with the count and ...OK");
 }
 
-void checkEndingScreen(const Outcome& outcome) {
+void checkEndingScreen(const Compiled& outcome) {
   static const std::string kReasons[] = {
       "Istruzione non valida.",
       "Numero SLAVE non valido.",
@@ -137,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::size_t shortReads = 16 + 4 * std::size_t{data[0]};
   Bytes source(data + 1, data + size);
 
-  Outcome whole = compileOnce(source, std::numeric_limits<std::size_t>::max());
+  Compiled whole = compileOnce(source, std::numeric_limits<std::size_t>::max());
   check(whole.exitStatus == kExitDone || whole.exitStatus == kExitFailed,
         "the run ended with an exit status other than 0 or 1");
   if (whole.exitStatus == kExitDone) {
@@ -146,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     checkEndingScreen(whole);
   }
 
-  Outcome pieces = compileOnce(source, shortReads);
+  Compiled pieces = compileOnce(source, shortReads);
   check(pieces.exitStatus == whole.exitStatus && pieces.row22 == whole.row22 &&
             pieces.row24 == whole.row24 && pieces.image == whole.image,
         "short reads of the message file changed the result");

@@ -2,7 +2,9 @@
 // message-file bytes in, the image file's bytes out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,19 @@
 struct Compiled {
   int exitStatus = -1;
   std::string row22;                ///< where an error screen puts its message
+  std::string row24;                ///< the line counter and "...OK"
   std::vector<std::uint8_t> image;  ///< empty when none was written
 };
 
-/// Compiles the bytes as COMPILE.TXT on fresh fakes. Standard input has
-/// ended, so an error screen's key wait ends at once.
-inline Compiled compileOnFake(const std::string& source) {
+/// Compiles the bytes as COMPILE.TXT into COMPILE.EPR on fresh fakes, the
+/// message file handed out at most `readChunk` bytes a read. Standard input
+/// has ended, so an error screen's key wait ends at once.
+inline Compiled compileOnFake(
+    const std::string& source,
+    std::size_t readChunk = std::numeric_limits<std::size_t>::max()) {
   fake::resetFiles();
   fake::files().addFile("COMPILE.TXT", source);
+  fake::files().readChunk = readChunk;
   fake::resetTerminal();
   fake::terminal().inputEnds = true;
   Run run;
@@ -38,6 +45,7 @@ inline Compiled compileOnFake(const std::string& source) {
   }
   giveConsoleBack(run);
   compiled.row22 = rowText(run.screen, 22);
+  compiled.row24 = rowText(run.screen, 24);
   compiled.image = fake::files().bytesOf("COMPILE.EPR");
   return compiled;
 }
