@@ -241,7 +241,7 @@ DumpCommand parseCommand(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       command.help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       command.version = true;
     } else if (arg == "--txt") {
       command.txt = true;
@@ -426,13 +426,15 @@ std::string_view fileFailureCause(int code) {
 std::string_view dumpUsage() {
   return "Usage: zolmar-dump [--txt] NAME[.EPR]\n"
          "       zolmar-dump --diff NAME1[.EPR] NAME2[.EPR]\n"
+         "       zolmar-dump --help | --version\n"
          "Shows what a ZOLMAR image file holds: the slave number, the page\n"
          "count, the bytes a download sends and the messages.\n"
-         "  --txt      write a message file that compiles to the same image\n"
-         "  --diff     list what differs between what a download of each\n"
-         "             would send\n"
-         "  --help     show this text\n"
-         "  --version  show the version\n"
+         "  --txt          write a message file that compiles to the same\n"
+         "                 image\n"
+         "  --diff         list what differs between what a download of\n"
+         "                 each would send\n"
+         "  --help, -h     show this text\n"
+         "  --version, -V  show the version\n"
          "Exit status: 0 for an image a compile could write (--diff: the\n"
          "two send the same), 1 otherwise (--diff: they differ), 2 when a\n"
          "file cannot be read or the command line is wrong.\n";
@@ -452,7 +454,7 @@ DumpResult runDump(const std::vector<std::string>& args, Charset set) {
     return result;
   }
   if (command.version) {
-    result.output = "zolmar-dump " ZOLMAR_VERSION "\n";
+    result.output = std::string("zolmar-dump ") + kZolmarVersion + "\n";
     return result;
   }
   std::vector<ImageFile> images;

@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "platform/fake_files.h"
 #include "support/compile_on_fake.h"
+#include "zolmar_version.h"
 
 namespace {
 
@@ -324,9 +325,12 @@ TEST_F(DumpRunTest, CommandLine) {
   DumpResult help = dump({"--help"});
   EXPECT_EQ(help.exitStatus, kExitGood);
   EXPECT_EQ(help.output, dumpUsage());
-  DumpResult version = dump({"--version"});
-  EXPECT_EQ(version.exitStatus, kExitGood);
-  EXPECT_TRUE(version.output.starts_with("zolmar-dump ")) << version.output;
+  for (std::string option : {"--version", "-V"}) {
+    DumpResult version = dump({option});
+    EXPECT_EQ(version.exitStatus, kExitGood);
+    EXPECT_EQ(version.output,
+              std::string("zolmar-dump ") + kZolmarVersion + "\n");
+  }
   EXPECT_EQ(dump({"--", "-X"}).exitStatus, kExitGood);
 
   for (std::vector<std::string> args :
