@@ -47,7 +47,7 @@ inline char textByte(const NextByte& next) {
 /// Pieces that a text often holds, so that the bytes sometimes read as
 /// UTF-8 (of characters code page 437 has), start with a byte-order mark,
 /// or look like the language's own marks.
-inline std::string textPiece(const NextByte& next) {
+inline std::string anyTextPiece(const NextByte& next) {
   static const char* const kPieces[] = {
       "\xC3\xA0",      // a grave in UTF-8
       "\xC2\xB0",      // degree sign in UTF-8
@@ -67,63 +67,92 @@ inline std::string textPiece(const NextByte& next) {
   return std::string(1, textByte(next));
 }
 
-/// A text of 0 to 40 bytes; one in eight is empty, which blanks a slot
-/// and still counts for the page count.
-inline std::string text(const NextByte& next) {
+/// Printable ASCII, or a character of code page 437 in UTF-8.
+inline std::string utf8TextPiece(const NextByte& next) {
+  static const char* const kCharacters[] = {
+      "\xC3\xA0",      // a grave
+      "\xC2\xB0",      // degree sign
+      "\xC3\xA4",      // a diaeresis
+      "\xE2\x94\x80",  // box drawing, light horizontal
+  };
+  unsigned choice = below(next, 8);
+  if (choice < 4) return kCharacters[choice];
+  return std::string(1, static_cast<char>(' ' + below(next, 95)));
+}
+
+/// How the texts of one file are made: of any bytes, or of printable ASCII
+/// and UTF-8 only, as an editor of today would write them.
+enum class Texts { kAnyBytes, kUtf8 };
+
+/// A text of 0 to 40 characters (bytes, or UTF-8 characters never cut);
+/// one in eight is empty, which blanks a slot and still counts for the
+/// page count.
+inline std::string text(const NextByte& next, Texts texts) {
   std::string bytes;
   unsigned length = below(next, 8) == 0 ? 0 : below(next, 41);
-  while (bytes.size() < length) bytes += textPiece(next);
+  if (texts == Texts::kUtf8) {
+    for (unsigned i = 0; i < length; ++i) bytes += utf8TextPiece(next);
+    return bytes;
+  }
+  while (bytes.size() < length) bytes += anyTextPiece(next);
   bytes.resize(length);
   return bytes;
 }
 
 /// A comment's text: anything on the line after the apostrophe.
-inline std::string comment(const NextByte& next) { return "'" + text(next); }
+inline std::string comment(const NextByte& next, Texts texts) {
+  return "'" + text(next, texts);
+}
 
-inline std::string slaveLine(const NextByte& next) {
+inline std::string slaveLine(const NextByte& next, Texts texts) {
   static const char* const kSpellings[] = {"SLAVE", "slave", "Slave", "sLaVe"};
   std::string line = below(next, 4) == 0 ? blankRun(next) : "";
   line += kSpellings[below(next, 4)];
   line += blankRun(next) + numberWord(next, 1 + below(next, 31));
   if (below(next, 3) == 0) line += blankRun(next);
-  if (below(next, 3) == 0) line += comment(next);
+  if (below(next, 3) == 0) line += comment(next, texts);
   return line;
 }
 
 /// A message line; half of them define a number used before again.
-inline std::string messageLine(const NextByte& next,
+inline std::string messageLine(const NextByte& next, Texts texts,
                                std::vector<unsigned>& used) {
   unsigned n = !used.empty() && below(next, 2) ? used[below(next, used.size())]
                                                : below(next, 895);
   used.push_back(n);
   std::string line = below(next, 4) == 0 ? blankRun(next) : "";
-  return line + numberWord(next, n) + blankRun(next) + ">" + text(next);
+  return line + numberWord(next, n) + blankRun(next) + ">" + text(next, texts);
 }
 
-inline std::string emptyLine(const NextByte& next) {
+inline std::string emptyLine(const NextByte& next, Texts texts) {
   switch (below(next, 3)) {
     case 0:
       return "";
     case 1:
       return blankRun(next);
     default:
-      return (below(next, 2) ? blankRun(next) : "") + comment(next);
+      return (below(next, 2) ? blankRun(next) : "") + comment(next, texts);
   }
 }
 
 /// A message file of up to `maxLines` lines, each ended by CR LF or by a
-/// lone CR, that compiles without a line error.
+/// lone CR, that compiles without a line error. In one file of three the
+/// texts and comments are UTF-8; half of those begin with a comment that
+/// holds a lone 0x85, which makes the file no UTF-8 and so keeps its texts'
+/// bytes as they are from a reader that converts UTF-8 files.
 inline std::string messageFile(const NextByte& next, unsigned maxLines) {
   std::string file;
   std::vector<unsigned> used;
+  Texts texts = below(next, 3) == 0 ? Texts::kUtf8 : Texts::kAnyBytes;
+  if (texts == Texts::kUtf8 && below(next, 2) == 0) file += "'\x85\r\n";
   for (unsigned i = 0, lines = below(next, maxLines + 1); i < lines; ++i) {
     unsigned kind = below(next, 10);
     if (kind == 0) {
-      file += emptyLine(next);
+      file += emptyLine(next, texts);
     } else if (kind == 1) {
-      file += slaveLine(next);
+      file += slaveLine(next, texts);
     } else {
-      file += messageLine(next, used);
+      file += messageLine(next, texts, used);
     }
     file += below(next, 4) == 0 ? "\r" : "\r\n";
   }

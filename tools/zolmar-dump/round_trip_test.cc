@@ -38,6 +38,13 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+/// Every byte from 0x80 up.
+const std::string kHighBytes = [] {
+  std::string bytes;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) bytes += static_cast<char>(byte);
+  return bytes;
+}();
+
 std::string shown(const std::string& bytes) {
   return listingText(Charset::kAscii, bytes);
 }
@@ -57,6 +64,7 @@ TEST(RoundTripTest, GeneratedMessageFilesComeBackAsTheSameImage) {
     return static_cast<std::uint8_t>(engine());
   };
   int paddedWithAPageLine = 0;
+  int utf8ButTheFirstLine = 0;
   for (int i = 0; i < kFiles; ++i) {
     std::string source = generator::messageFile(next, 30);
     Compiled first = compileOnFake(source);
@@ -69,6 +77,11 @@ TEST(RoundTripTest, GeneratedMessageFilesComeBackAsTheSameImage) {
     // However the texts' bytes happen to read, the file is no UTF-8, so a
     // reader that converts UTF-8 files takes it as it is.
     ASSERT_FALSE(isValidUtf8(written)) << shown(written);
+    std::string_view rest =
+        std::string_view(written).substr(written.find('\n'));
+    if (isValidUtf8(rest) && rest.find_first_of(kHighBytes) != rest.npos) {
+      ++utf8ButTheFirstLine;
+    }
 
     Compiled second = compileOnFake(written);
     ASSERT_EQ(second.exitStatus, 0) << second.row22 << "\n" << shown(written);
@@ -78,8 +91,10 @@ TEST(RoundTripTest, GeneratedMessageFilesComeBackAsTheSameImage) {
     // Only the page line is a message line with an empty text.
     if (written.ends_with(" >\r\n")) ++paddedWithAPageLine;
   }
-  // The files exercise the page line, not only texts that fill the pages.
+  // The files exercise the page line, not only texts that fill the pages,
+  // and texts whose bytes read as UTF-8 with more than ASCII in them.
   EXPECT_GT(paddedWithAPageLine, kFiles / 10);
+  EXPECT_GT(utf8ButTheFirstLine, kFiles / 20);
 }
 
 }  // namespace
