@@ -35,6 +35,15 @@ void resolvePendingWrap(Screen& screen) {
   if (screen.col > screen.cols) breakLine(screen);
 }
 
+/// A row's text as a UTF-8 line ending in '\n'; nothing for a blank row.
+std::string plainLineOf(std::string_view text) {
+  if (text.empty()) return {};
+  std::string line;
+  for (char byte : text) line += cp437ToUtf8(static_cast<std::uint8_t>(byte));
+  line += '\n';
+  return line;
+}
+
 void positionCursor(std::string& frame, int row, int col) {
   frame += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
@@ -113,7 +122,7 @@ std::string_view cp437ToUtf8(std::uint8_t byte) {
 }
 
 std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
-                        bool utf8) {
+                        Charset set) {
   std::string frame;
   bool sizeChanged = shown.rows != model.rows || shown.cols != model.cols ||
                      shown.cells.size() != model.cells.size();
@@ -135,12 +144,7 @@ std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
     cellsWritten = true;
     positionCursor(frame, row, first);
     for (int col = first; col <= last; ++col) {
-      std::uint8_t byte = cellAt(model, row, col);
-      if (utf8) {
-        frame += cp437ToUtf8(byte);
-      } else {
-        frame += static_cast<char>(byte);
-      }
+      frame += cp437ForTerminal(set, cellAt(model, row, col));
     }
   }
   // The terminal's cursor went wherever the cells took it: put it back
@@ -156,10 +160,20 @@ std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
 std::string plainTextOf(const Screen& screen) {
   std::string text;
   for (int row = 1; row <= screen.rows; ++row) {
-    std::string line = rowText(screen, row);
-    if (line.empty()) continue;
-    for (char byte : line) text += cp437ToUtf8(static_cast<std::uint8_t>(byte));
-    text += '\n';
+    text += plainLineOf(rowText(screen, row));
   }
+  return text;
+}
+
+std::string changedLinesOf(const Screen& screen, Screen& logged) {
+  bool sameSize = logged.rows == screen.rows && logged.cols == screen.cols &&
+                  logged.cells.size() == screen.cells.size();
+  std::string text;
+  for (int row = 1; row <= screen.rows; ++row) {
+    std::string line = rowText(screen, row);
+    if (sameSize && line == rowText(logged, row)) continue;
+    text += plainLineOf(line);
+  }
+  logged = screen;
   return text;
 }
