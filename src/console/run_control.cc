@@ -89,7 +89,7 @@ void stepBoundary(Run& run) {
   countTicks(run.timeout, currentTick(run));
   actOnExpiry(run);
   if (run.dirty && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
-    flushScreen(run);
+    sendFrame(run);
   }
 }
 
