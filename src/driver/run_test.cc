@@ -65,6 +65,9 @@ TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
       {"/C /1 DEMO.TXT", {"DEMO.TXT"}, kPortMissing, "DEMO.EPR"},
       {"/1 demo.epr", {"DEMO.EPR"}, kPortMissing, ""},
       {"/C sub/DEMO.Txt", {"sub/DEMO.TXT"}, "", "sub/DEMO.EPR"},
+      // Either extension, whichever stage comes first.
+      {"/1 DEMO.TXT", {"DEMO.EPR"}, kPortMissing, ""},
+      {"/C DEMO.EPR", {"DEMO.TXT"}, "", "DEMO.EPR"},
       // A file named with the extension twice is taken as typed.
       {"/C DEMO.TXT", {"DEMO.TXT", "DEMO.TXT.TXT"}, "", "DEMO.TXT.EPR"},
       {"/1 DEMO.EPR", {"DEMO.EPR", "DEMO.EPR.EPR"}, kPortMissing, ""},
