@@ -15,7 +15,9 @@ namespace {
 struct ImageTarget {
   std::string path;
   bool exists = false;
-  unsigned mode = 0;  ///< the permission bits the new file keeps
+  unsigned mode = 0;   ///< the permission bits the new file keeps
+  unsigned owner = 0;  ///< and its owner and group, as far as it can
+  unsigned group = 0;
 };
 
 /// How many names a temporary file may try before the folder is taken as
@@ -52,7 +54,7 @@ ImageTarget findTarget(const std::string& fullName,
   // The rename would replace a file this user may not write (someone else's
   // in a shared folder): refused as the write would have been.
   if (int error = checkWritable(real)) failFile(error, real);
-  return ImageTarget{real, true, facts.mode & 07777};
+  return ImageTarget{real, true, facts.mode & 07777, facts.owner, facts.group};
 }
 
 /// Creates a temporary file next to the target: ".NAME.n.tmp" with the first
@@ -70,6 +72,17 @@ std::string createTemporary(const std::string& target, FileHandle& file) {
   fail(fileFailureCode(error));
 }
 
+/// Gives the new file the earlier one's owner and group, as far as this
+/// process may: root gives both (so that a run with sudo leaves the user's
+/// own file), another user only a group of its own, and keeps its own when
+/// even that is refused.
+int keepOwnership(FileHandle& file, const ImageTarget& target) {
+  int error = setOwner(file, target.owner, target.group);
+  if (error == EPERM) error = setOwner(file, kUnchangedId, target.group);
+  // EINVAL: an id that this system (or user namespace) cannot give.
+  return error == EPERM || error == EINVAL ? 0 : error;
+}
+
 /// Writes the whole image to a temporary file and renames it over the
 /// target; on any failure the temporary goes and the target stays as it was.
 void replaceTarget(const ImageTarget& target, const EpromImage& image) {
@@ -83,6 +96,8 @@ void replaceTarget(const ImageTarget& target, const EpromImage& image) {
     if (written < kImageSize) fail(failure::kDiskFull);
     if (int error = syncFile(file)) failFile(error, temporary);
     if (target.exists) {
+      // The owner first: a change of owner clears the set-id mode bits.
+      if (int error = keepOwnership(file, target)) failFile(error, temporary);
       if (int error = setMode(file, target.mode)) failFile(error, temporary);
     }
     file.close();

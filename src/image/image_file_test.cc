@@ -62,6 +62,39 @@ TEST_F(ImageFileTest, ReplacesAnExistingFileInAnyCaseKeepingItsMode) {
   EXPECT_EQ(fake::files().modeOf("demo.epr"), 0640u);
 }
 
+// Run with sudo, the tool must leave the user's file the user's.
+TEST_F(ImageFileTest, ReplacementKeepsTheEarlierOwnerAsFarAsAllowed) {
+  struct Case {
+    int refusals;  ///< of setOwner: 1 the owner, 2 the group as well
+    unsigned owner;
+    unsigned group;
+  };
+  const Case cases[] = {
+      {0, 4321, 8765},
+      {1, fake::kProcessUser, 8765},
+      {2, fake::kProcessUser, fake::kProcessGroup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    fake::resetFiles();
+    fake::files().addFile("DEMO.EPR", "earlier", 04750);
+    fake::files().nodeOf("DEMO.EPR").owner = 4321;
+    fake::files().nodeOf("DEMO.EPR").group = 8765;
+    for (int i = 0; i < c.refusals; ++i) {
+      fake::files().failNext(fake::Op::kSetOwner, EPERM);
+    }
+    writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
+    EXPECT_EQ(fake::files().nodeOf("DEMO.EPR").owner, c.owner);
+    EXPECT_EQ(fake::files().nodeOf("DEMO.EPR").group, c.group);
+    EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 04750u);
+  }
+  // A new file is this process's own: nothing to keep.
+  fake::resetFiles();
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kSetOwner), 0);
+}
+
 TEST_F(ImageFileTest, ReadOnlyFileOrFolderFails75AndStaysAsItWas) {
   fake::files().addFile("DEMO.EPR", "old", 0444);
   EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
@@ -111,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)"},
         WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)"},
         WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)"},
+        WriteFault{fake::Op::kSetOwner, EIO, "Errore fatale (72)"},
         WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)"}));
 
 TEST_F(ImageFileTest, ShortWriteFails61AndLeavesNoTemporary) {

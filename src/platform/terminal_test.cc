@@ -443,6 +443,7 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   const std::pair<int, const char*> cases[] = {
       {SIGINT, "interrupt "}, {SIGTERM, "terminate "}, {SIGHUP, "terminate "},
       {SIGTSTP, "stop "},     {SIGCONT, "resume "},    {SIGPIPE, "nothing"},
+      {SIGXFSZ, "nothing"},
   };
   for (const auto& [number, expected] : cases) {
     raise(number);
@@ -451,8 +452,10 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   restoreSignals();
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
-  sigaction(SIGPIPE, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_DFL);
+  for (int ignored : {SIGPIPE, SIGXFSZ}) {
+    sigaction(ignored, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << strsignal(ignored);
+  }
 }
 
 TEST(SignalTest, StopProcessReturnsOnceContinued) {

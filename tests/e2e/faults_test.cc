@@ -82,9 +82,7 @@ void expectErrorScreenAndKey(TerminalSession& session,
 // ---------------------------------------------------------------------------
 // File faults against real files
 
-/// The tool started through sh, which sets a resource limit first and
-/// ignores SIGXFSZ, so that writing past the limit fails with EFBIG instead
-/// of killing the process. The ignored signal stays ignored across exec.
+/// The tool started through sh, which sets a resource limit first.
 std::vector<std::string> underShell(const std::string& setUp,
                                     const std::vector<std::string>& args) {
   std::vector<std::string> all = {"-c", setUp + "; exec \"$0\" \"$@\"",
@@ -143,10 +141,11 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        "",
        {"/C", "DEMO"},
        "Errore fatale (75)"},
-      // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes.
-      {"no room to write the image",
+      // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes. The
+      // tool itself ignores SIGXFSZ, so the write fails with EFBIG.
+      {"a file-size limit stops the image part-way",
        messageAndEarlierImage,
-       "ulimit -f 8; trap '' XFSZ",
+       "ulimit -f 8",
        {"/C", "DEMO"},
        "Errore fatale (61)"},
   };
