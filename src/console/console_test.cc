@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/console_test_support.h"
 
@@ -240,7 +241,7 @@ TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   takeConsole();
   int runs = 0;
   int result = runStep(run, [&] {
-    if (++runs < 3) fail(failure::kDeviceIoError);
+    if (++runs < 3) fail(failure::kDeviceIoError, "COM1: Input/output error");
     return 42;
   });
   EXPECT_EQ(result, 42);
@@ -248,6 +249,7 @@ TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   EXPECT_FALSE(run.handling);
   flushScreen(run);
   EXPECT_EQ(output(), "");
+  EXPECT_TRUE(run.notices.empty()) << "a cause of a repetition that worked";
 }
 
 TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
@@ -260,12 +262,14 @@ TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
     EXPECT_EQ(endStatusOf([&] {
                 runStep(run, [&] {
                   ++runs;
-                  fail(code);
+                  fail(code, "the cause");
                 });
               }),
               kExitFailed);
     EXPECT_EQ(runs, kMaxRepetitions + 1);
     EXPECT_EQ(row(22), "Errore fatale (" + std::to_string(code) + ")");
+    // Said once, for the failure that was shown.
+    EXPECT_EQ(run.notices, std::vector<std::string>{"the cause"});
   }
 }
 
@@ -273,11 +277,19 @@ TEST_F(ConsoleTest, TheFailureScreenBeepsClearsShowsAndWaitsForAKey) {
   takeConsole();
   writeText(run, "Linea    17");
   fake::typeAt(fake::nowNs() + 3 * kSecond, "x");
-  EXPECT_EQ(
-      endStatusOf([&] { runStep(run, [] { fail(failure::kFileNotFound); }); }),
-      kExitFailed);
+  EXPECT_EQ(endStatusOf([&] {
+              runStep(run, [] {
+                fail(failure::kFileNotFound,
+                     "NOPE.TXT: No such file or directory");
+              });
+            }),
+            kExitFailed);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(22), "File non trovato.");
+  // The cause is kept for standard error, never put on the screen.
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"NOPE.TXT: No such file or directory"});
+  EXPECT_EQ(output().find("NOPE"), std::string::npos);
   EXPECT_EQ(row(24), "Premere un tasto...");
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.screen.col, 20);

@@ -95,10 +95,16 @@ void stepBoundary(Run& run) {
   }
 }
 
-void handleFailure(Run& run, FailureCode code, int place, int& repetitions) {
+void handleFailure(Run& run, const Failure& failure, int place,
+                   int& repetitions) {
+  FailureCode code = failure.code;
+  // A repetition that then succeeds leaves nothing to say.
+  bool repeated =
+      !run.handling && isRepeated(code) && repetitions < kMaxRepetitions;
+  if (!repeated && !failure.cause.empty()) addNotice(run, failure.cause);
   if (run.handling) lastResortReport(run, code, place);
   run.handling = true;
-  if (isRepeated(code) && repetitions < kMaxRepetitions) {
+  if (repeated) {
     ++repetitions;
     run.handling = false;
     return;

@@ -48,8 +48,11 @@ ImageTarget findTarget(const std::string& fullName,
   if (!facts.exists) return ImageTarget{real, false, 0};
   // The write bits decide, not what the system would let this process do:
   // root may write anything, and a read-only image file is to stay as it is.
-  if (facts.isDirectory || (facts.mode & 0222) == 0) {
-    fail(failure::kAccessDenied);
+  if (facts.isDirectory) {
+    fail(failure::kAccessDenied, fileCause(real, EISDIR));
+  }
+  if ((facts.mode & 0222) == 0) {
+    fail(failure::kAccessDenied, real + ": the file is read-only");
   }
   // The rename would replace a file this user may not write (someone else's
   // in a shared folder): refused as the write would have been.
@@ -69,7 +72,9 @@ std::string createTemporary(const std::string& target, FileHandle& file) {
     if (error == 0) return path;
     if (error != EEXIST) failFile(error, path);
   }
-  fail(fileFailureCode(error));
+  fail(fileFailureCode(error),
+       stem + "1.tmp to " + stem + std::to_string(kTemporaryAttempts) +
+           ".tmp all exist, left over from earlier runs: remove them");
 }
 
 /// Gives the new file the earlier one's owner and group, as far as this
@@ -93,7 +98,11 @@ void replaceTarget(const ImageTarget& target, const EpromImage& image) {
     if (int error = writeAll(file, image.bytes.data(), kImageSize, written)) {
       failFile(error, temporary);
     }
-    if (written < kImageSize) fail(failure::kDiskFull);
+    if (written < kImageSize) {
+      fail(failure::kDiskFull, temporary + ": only " + std::to_string(written) +
+                                   " of " + std::to_string(kImageSize) +
+                                   " bytes written");
+    }
     if (int error = syncFile(file)) failFile(error, temporary);
     if (target.exists) {
       // The owner first: a change of owner clears the set-id mode bits.
@@ -130,7 +139,7 @@ std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
   std::string fullName = baseName + ".EPR";
   FileHandle file = runStep(run, [&] {
     std::optional<std::string> found = findFile(fullName);
-    if (!found) fail(failure::kFileNotFound);
+    if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
     FileHandle opened;
     if (int error = openForReading(*found, opened)) failFile(error, *found);
     return opened;
