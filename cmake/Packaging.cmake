@@ -1,14 +1,15 @@
 # Installing zolmar and building its Debian package.
 #
-#   cmake --install build --prefix P   installs under P: bin/zolmar and
-#       bin/zolmar-sim (their own install rules), share/man/man1/zolmar.1
-#       and zolmar-sim.1, share/doc/zolmar/ with the README, the documents
-#       and examples/DEMO.TXT.
+#   cmake --install build --prefix P   installs under P: the programs in
+#       bin/, their manual pages in share/man/man1/, and in
+#       share/doc/zolmar/ the README, the copyright (the MIT licence), the
+#       changelog and examples/DEMO.TXT.
+#   cmake --install build --strip ...  the same with the programs stripped.
 #   cd build && cpack -G DEB           builds zolmar_<version>_<arch>.deb for
-#       /usr, with the binaries stripped.
+#       /usr, with the programs stripped.
 #
-# The manual pages are installed gzipped (as Debian wants them) when gzip is
-# there, else as they are; man reads both.
+# The manual pages and the changelog are installed gzipped (as Debian wants
+# them) when gzip is there, else as they are; man and zless read both.
 
 include(GNUInstallDirs)
 
@@ -17,38 +18,104 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
 
-# --- Manual pages ---------------------------------------------------------
+# --- Programs -------------------------------------------------------------
 
-set(zolmar_man_pages
-    ${CMAKE_SOURCE_DIR}/docs/zolmar.1
-    ${CMAKE_SOURCE_DIR}/docs/zolmar-sim.1
-    ${CMAKE_SOURCE_DIR}/docs/zolmar-dump.1)
+# Every program of the package: a target of this build, with its manual page
+# in docs/NAME.1.in. A new program needs only its name added here.
+set(ZOLMAR_PROGRAMS zolmar zolmar-sim zolmar-dump)
+
+install(TARGETS ${ZOLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# A stripped install (--strip, and the package) also drops the compilers'
+# notes, as Debian's own packaging does; CMake's strip leaves them.
+if(CMAKE_STRIP AND UNIX AND NOT APPLE)
+  foreach(program IN LISTS ZOLMAR_PROGRAMS)
+    set(installed
+        "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                          --remove-section=.note \"${installed}\")
+endif()")
+  endforeach()
+endif()
+
+# --- The release ----------------------------------------------------------
+
+# cmake/debian/changelog records every release, newest first, in Debian's
+# format. Its newest entry must be the version that project() sets; the date
+# of that entry, as YYYY-MM-DD, dates the manual pages.
+function(zolmar_release_date changelog result)
+  file(READ ${changelog} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  if(NOT text MATCHES "^zolmar \\(([^)]+)\\)")
+    message(FATAL_ERROR "${changelog} does not start with an entry for zolmar")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR
+      "The newest entry of ${changelog} is for version ${CMAKE_MATCH_1}, "
+      "but project() sets ${PROJECT_VERSION}: add an entry for it.")
+  endif()
+  # The entry ends with " -- NAME <MAIL>  Wed, 23 Dec 2026 11:00:00 +0000".
+  set(date_pattern "[A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  if(NOT text MATCHES "\n -- [^\n]*>  ${date_pattern}")
+    message(FATAL_ERROR "The newest entry of ${changelog} has no dated last line")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(year ${CMAKE_MATCH_3})
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${CMAKE_MATCH_2} month)
+  if(month EQUAL -1)
+    message(FATAL_ERROR "The newest entry of ${changelog} names no month")
+  endif()
+  math(EXPR month "${month} + 1")
+  foreach(part day month)
+    string(LENGTH "${${part}}" length)
+    if(length EQUAL 1)
+      set(${part} 0${${part}})
+    endif()
+  endforeach()
+  set(${result} ${year}-${month}-${day} PARENT_SCOPE)
+endfunction()
+
+set(zolmar_changelog ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
+zolmar_release_date(${zolmar_changelog} ZOLMAR_RELEASE_DATE)
+
+# --- Compressed documents -------------------------------------------------
 
 find_program(ZOLMAR_GZIP gzip)
-option(ZOLMAR_GZIP_MAN_PAGES "Install the manual pages gzipped" ON)
+option(ZOLMAR_GZIP_DOCS "Install the manual pages and the changelog gzipped" ON)
 
-if(ZOLMAR_GZIP AND ZOLMAR_GZIP_MAN_PAGES)
-  set(man_outputs)
-  foreach(page IN LISTS zolmar_man_pages)
-    get_filename_component(name ${page} NAME)
-    set(copy ${CMAKE_BINARY_DIR}/man/${name})
-    # -n keeps the name and time out of the header, so the same page gives
-    # the same bytes on every build.
+# Installs FILE, a file of the build folder, into DESTINATION: gzipped next
+# to itself at build time where gzip is at hand, else as it is. -n keeps the
+# name and time out of the header, so the same file gives the same bytes on
+# every build.
+function(zolmar_install_document file destination)
+  if(ZOLMAR_GZIP AND ZOLMAR_GZIP_DOCS)
+    get_filename_component(name ${file} NAME)
     add_custom_command(
-      OUTPUT ${copy}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
-      COMMAND ${ZOLMAR_GZIP} -9nf ${copy}
-      DEPENDS ${page}
-      COMMENT "Compressing the manual page ${name}"
+      OUTPUT ${file}.gz
+      COMMAND ${ZOLMAR_GZIP} -9nkf ${file}
+      DEPENDS ${file}
+      COMMENT "Compressing ${name}"
       VERBATIM)
-    list(APPEND man_outputs ${copy}.gz)
-  endforeach()
-  add_custom_target(man_pages ALL DEPENDS ${man_outputs})
-  install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${zolmar_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+    set_property(GLOBAL APPEND PROPERTY zolmar_compressed_documents ${file}.gz)
+    install(FILES ${file}.gz DESTINATION ${destination})
+  else()
+    install(FILES ${file} DESTINATION ${destination})
+  endif()
+endfunction()
+
+# --- Manual pages ---------------------------------------------------------
+
+# Each page is configured into the build folder with the version and the
+# release date on its .TH line; the checks and the install take that copy.
+set(zolmar_man_pages)
+foreach(program IN LISTS ZOLMAR_PROGRAMS)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/${program}.1.in ${page} @ONLY)
+  zolmar_install_document(${page} ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND zolmar_man_pages ${page})
+endforeach()
 
 # A manual page that groff warns about renders wrongly somewhere; the check
 # runs with the other tests, and mandoc's stricter one too where it is
@@ -71,13 +138,47 @@ if(BUILD_TESTING)
   endforeach()
 endif()
 
-# --- Documents and the example --------------------------------------------
+# --- The user's documents -------------------------------------------------
 
-file(GLOB zolmar_documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${zolmar_documents}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What a user of the installed tool reads; the developers' documents stay in
+# the repository.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/DEMO.TXT
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The licence as Debian's machine-readable copyright file, made from LICENSE:
+# its copyright line, and its text with each line indented by one space and
+# each empty line written as " .".
+function(zolmar_configure_copyright license template output)
+  file(READ ${license} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license})
+  if(NOT text MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "${license} has no line \"Copyright (c) ...\"")
+  endif()
+  set(ZOLMAR_COPYRIGHT ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" body)
+  string(REPLACE "\n\n" "\n.\n" body "${body}")
+  string(REPLACE "\n" "\n " body "${body}")
+  set(ZOLMAR_LICENSE_TEXT " ${body}")
+  configure_file(${template} ${output} @ONLY)
+endfunction()
+
+zolmar_configure_copyright(${CMAKE_SOURCE_DIR}/LICENSE
+  ${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in
+  ${CMAKE_BINARY_DIR}/debian/copyright)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+configure_file(${zolmar_changelog} ${CMAKE_BINARY_DIR}/debian/changelog COPYONLY)
+zolmar_install_document(${CMAKE_BINARY_DIR}/debian/changelog
+                        ${CMAKE_INSTALL_DOCDIR})
+
+get_property(zolmar_compressed_documents GLOBAL
+             PROPERTY zolmar_compressed_documents)
+if(zolmar_compressed_documents)
+  add_custom_target(compressed_documents ALL
+                    DEPENDS ${zolmar_compressed_documents})
+endif()
 
 # --- Debian package -------------------------------------------------------
 
@@ -100,7 +201,9 @@ it over a serial port at 4800 bit/s, showing its fixed Italian screens in
 an 80x25 text terminal.
 
 The package also holds zolmar-sim, which plays the terminal on a
-pseudo-terminal, so that a download can be tried without the hardware.")
+pseudo-terminal, so that a download can be tried without the hardware, and
+zolmar-dump, which shows what an image file holds and turns it back into a
+message file.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

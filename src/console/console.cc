@@ -30,6 +30,27 @@ constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kBellTone = "\x1b[10;800]\x1b[11;247]";
 constexpr std::string_view kBellDefaults = "\x1b[10]\x1b[11]";
 
+/// Where the run ends with the cursor inside a row, the shell's prompt
+/// starts on a line of its own, as after the PC's command interpreter. CR
+/// too, since output processing is left as the user set it.
+constexpr std::string_view kLineBreak = "\r\n";
+
+/// The set the terminal shows: a Linux console in Unicode mode takes UTF-8
+/// whatever the locale says (as when a service or a rescue shell starts
+/// with no locale); else the locale's codeset decides.
+Charset terminalCharset(const TerminalFacts& facts) {
+  if (facts.unicodeConsole) return Charset::kUtf8;
+  return charsetOfCodeset(facts.codeset);
+}
+
+/// Output that is not a terminal: the rows changed since the last lines,
+/// as plain lines.
+void writeChangedLines(Run& run) {
+  std::string lines = changedLinesOf(run.screen, run.logged);
+  run.logPending = false;
+  if (!lines.empty()) writeOutput(lines);
+}
+
 /// What puts the terminal back as the run found it, in one piece.
 std::string releaseSequence(const Run& run) {
   std::string bytes;
@@ -43,7 +64,7 @@ std::string releaseSequence(const Run& run) {
 void suspend(Run& run) {
   if (run.consoleTaken) {
     if (run.terminal.outputIsTerminal) run.output += releaseSequence(run);
-    flushScreen(run);
+    sendFrame(run);
     run.bellToneSet = false;
     giveTerminalBack();
   }
@@ -127,8 +148,11 @@ std::int64_t nextTickNs(const Run& run) {
 void setUpConsole(Run& run) {
   run.clockOriginNs = monotonicNs();
   run.terminal = takeTerminal();
+  run.charset = terminalCharset(run.terminal);
   run.screen = blankScreen(run.terminal.rows, run.terminal.cols);
   run.shown = run.screen;
+  run.logged = run.screen;
+  run.logPending = false;
   run.clearPending = false;
   run.dirty = false;
   run.lastFlushNs = run.clockOriginNs;
@@ -142,10 +166,12 @@ void setUpConsole(Run& run) {
 void giveConsoleBack(Run& run) {
   if (!run.consoleTaken) return;
   if (run.terminal.outputIsTerminal) {
+    if (run.screen.col != 1) run.output += kLineBreak;
     run.output += releaseSequence(run);
-    flushScreen(run);
+    sendFrame(run);
   } else {
-    flushScreen(run);
+    // The whole last screen, rows already written included, so the output
+    // ends as a script that reads only the end expects.
     std::string text = plainTextOf(run.screen);
     if (!text.empty()) writeOutput(text);
   }
@@ -160,11 +186,16 @@ void addNotice(Run& run, std::string line) {
 }
 
 void flushScreen(Run& run) {
+  sendFrame(run);
+  if (!run.terminal.outputIsTerminal && run.logPending) writeChangedLines(run);
+}
+
+void sendFrame(Run& run) {
   std::string bytes;
+  if (run.dirty || run.clearPending) run.logPending = true;
   if (run.terminal.outputIsTerminal) {
     if (run.dirty || run.clearPending) {
-      bytes = renderFrame(run.screen, run.shown, run.clearPending,
-                          run.terminal.utf8);
+      bytes = renderFrame(run.screen, run.shown, run.clearPending, run.charset);
     }
     bytes += run.output;
   }
@@ -194,7 +225,10 @@ void serviceSignals(Run& run) {
 
 void clearScreen(Run& run) {
   runStep(run, [&] {
+    // A log gets the rows as they stood just before they are cleared.
+    if (!run.terminal.outputIsTerminal) writeChangedLines(run);
     clearModel(run.screen);
+    clearModel(run.logged);
     run.clearPending = true;
     run.dirty = true;
   });

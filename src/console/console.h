@@ -20,10 +20,11 @@
 /// colour, signal flags. Given back by giveConsoleBack.
 void setUpConsole(Run& run);
 
-/// The last part of the end of the run: the final frame, the bell tone,
-/// cursor, attributes, keyboard and signals as they were before the run. On
-/// output that is not a terminal, prints the screen's text rows instead.
-/// Then the notices, on standard error. Safe to call more than once.
+/// The last part of the end of the run: the final frame, a line break when
+/// the cursor is not at column 1, the bell tone, cursor, attributes,
+/// keyboard and signals as they were before the run. On output that is not
+/// a terminal, prints the screen's text rows instead. Then the notices, on
+/// standard error. Safe to call more than once.
 void giveConsoleBack(Run& run);
 
 /// Keeps a line for standard error (without the "zolmar: " that each line
@@ -36,8 +37,14 @@ void addNotice(Run& run, std::string line);
 std::int64_t nextTickNs(const Run& run);
 
 /// Sends the frame and any waiting output now. Called before every wait
-/// (key, beep, serial line) and at step boundaries at least every 20 ms.
+/// (key, beep, serial line, the terminal's answer): on output that is not
+/// a terminal it writes the rows changed since the last such lines, so a
+/// log shows the run as it goes.
 void flushScreen(Run& run);
+
+/// The frame and any waiting output alone, with no plain lines: what step
+/// boundaries send at least every 20 ms, and a stop.
+void sendFrame(Run& run);
 
 /// Looks at the signals that arrived: a break request is recorded, SIGTERM
 /// and SIGHUP end the run, a stop gives the terminal back until continued.

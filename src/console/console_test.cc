@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console_test_support.h"
 
@@ -37,7 +40,9 @@ TEST_F(ConsoleTest, GivingBackSendsTheLastFrameAndTheResetInOneWrite) {
   clearScreen(run);
   writeText(run, "...OK");
   giveConsoleBack(run);
-  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1H...OK\x1b[1;6H\x1b[0m\x1b[?25h");
+  // The cursor ended inside row 1: a line break before the reset.
+  EXPECT_EQ(output(),
+            "\x1b[2J\x1b[H\x1b[1;1H...OK\x1b[1;6H\r\n\x1b[0m\x1b[?25h");
   EXPECT_EQ(fake::terminal().writes, 1);
   EXPECT_FALSE(fake::terminal().taken);
   EXPECT_EQ(fake::terminal().signalRestores, 1);
@@ -70,17 +75,136 @@ TEST_F(ConsoleTest, TheLinuxConsoleBellToneIsSetOnceAndPutBackAtTheEnd) {
             "\x1b[10;800]\x1b[11;247]\a\a\x1b[10]\x1b[11]\x1b[0m\x1b[?25h");
 }
 
-TEST_F(ConsoleTest, OutputThatIsNotATerminalGetsTheTextRowsAtTheEndOnly) {
-  fake::terminal().facts.outputIsTerminal = false;
-  fake::terminal().inputEnds = true;
+TEST_F(ConsoleTest, NoLineBreakWhenTheRunEndsAtColumn1) {
   takeConsole();
+  clearScreen(run);
+  writeText(run, "Kbyte");
+  newLine(run);
+  giveConsoleBack(run);
+  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1HKbyte\x1b[2;1H\x1b[0m\x1b[?25h");
+}
+
+TEST_F(ConsoleTest, EachCellInTheSetTheTerminalShows) {
+  struct Case {
+    std::string codeset;
+    bool unicodeConsole;
+    std::string cells;  // "÷╔à" as the terminal is sent them
+  };
+  for (const Case& each : {
+           Case{"UTF-8", false, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
+           Case{"utf8", false, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
+           // A Linux console in Unicode mode with no locale set.
+           Case{"ANSI_X3.4-1968", true, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
+           Case{"ISO-8859-1", true, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
+           Case{"ISO-8859-1", false, "\xF7+\xE0"},
+           Case{"ISO-8859-15", false, "\xF7+\xE0"},
+           Case{"ANSI_X3.4-1968", false, "/+a"},
+           Case{"KOI8-R", false, "/+a"},
+       }) {
+    fake::resetTerminal();
+    fake::terminal().facts.codeset = each.codeset;
+    fake::terminal().facts.unicodeConsole = each.unicodeConsole;
+    run = ::Run{};
+    takeConsole();
+    writeText(run, "\xF6\xC9\x85");
+    flushScreen(run);
+    EXPECT_EQ(output(), "\x1b[1;1H" + each.cells + "\x1b[1;4H")
+        << each.codeset << " " << each.unicodeConsole;
+  }
+}
+
+TEST_F(ConsoleTest, OutputThatIsNotATerminalStaysUtf8WhateverTheLocale) {
+  fake::terminal().facts.outputIsTerminal = false;
+  fake::terminal().facts.codeset = "ANSI_X3.4-1968";
+  takeConsole();
+  writeText(run, "SLAVE 1 \xF6 31");
+  giveConsoleBack(run);
+  EXPECT_EQ(output(), "SLAVE 1 \xC3\xB7 31\n");
+}
+
+/// Output in a pipe: the rows that changed, as plain lines, when a wait
+/// starts and before a clear; the whole last screen at the end.
+class LogTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    fake::terminal().facts.outputIsTerminal = false;
+    takeConsole();
+  }
+
+  void show(int row, int col, std::string_view text) {
+    moveCursor(run, row, col);
+    writeText(run, text);
+  }
+
+  /// What was written since the last call.
+  std::string written() {
+    return std::exchange(fake::terminal().output, std::string());
+  }
+};
+
+TEST_F(LogTest, ARunShowsItsLinesInOrderAsItGoes) {
+  // The compile: a counter that is never waited on, then "...OK".
+  clearScreen(run);
+  for (const char* count : {" 1", " 2", " 3"}) {
+    show(24, 1, std::string("LINEA =") + count);
+    fake::advanceClockBy(30 * kMs);  // step boundaries send frames
+  }
+  writeText(run, "...OK");
+  EXPECT_EQ(written(), "");
+  // The download: cleared, the prompt, the wait for the terminal.
+  clearScreen(run);
+  EXPECT_EQ(written(), "LINEA = 3...OK\n");
+  newLine(run);
+  writeText(run, "Fornire alimentazione");
+  flushScreen(run);
+  EXPECT_EQ(written(), "Fornire alimentazione\n");
+  flushScreen(run);  // nothing changed since
+  EXPECT_EQ(written(), "");
+  // The image: each count once, when the next byte waits for the line.
+  clearScreen(run);  // the prompt went out already
+  EXPECT_EQ(written(), "");
+  show(24, 1, "Kbyte trasferiti = 0");
+  flushScreen(run);
+  show(24, 19, " 1");
+  flushScreen(run);
+  flushScreen(run);
+  show(24, 19, " 2");
+  show(24, 19, " 2");
+  flushScreen(run);
+  EXPECT_EQ(written(),
+            "Kbyte trasferiti = 0\nKbyte trasferiti = 1\n"
+            "Kbyte trasferiti = 2\n");
+  // The result, and the whole last screen at the end.
+  clearScreen(run);
+  show(22, 1, "Scrittura FLASH EPROM effettuata.");
+  giveConsoleBack(run);
+  EXPECT_EQ(written(), "Scrittura FLASH EPROM effettuata.\n");
+}
+
+TEST_F(LogTest, AnErrorScreenIsWrittenWhenItsKeyWaitStartsAndAtTheEnd) {
+  fake::typeAt(fake::nowNs() + 2 * kSecond, "x");
+  show(2, 1, "Fornire alimentazione");
   EXPECT_EQ(endStatusOf([&] {
               showErrorScreen(run, "File non trovato.", Disarm::kNowhere);
             }),
             kExitFailed);
-  EXPECT_EQ(output(), "");
+  // The beep is a wait: the prompt goes out before the clear.
+  EXPECT_EQ(written(),
+            "Fornire alimentazione\nFile non trovato.\nPremere un tasto...\n");
   giveConsoleBack(run);
-  EXPECT_EQ(output(), "File non trovato.\nPremere un tasto...\n");
+  EXPECT_EQ(written(), "File non trovato.\nPremere un tasto...\n");
+}
+
+TEST_F(LogTest, AScriptsEndedInputGetsTheErrorScreenAtTheEndOnly) {
+  fake::terminal().inputEnds = true;
+  EXPECT_EQ(endStatusOf([&] {
+              showErrorScreen(run, "File non trovato.", Disarm::kNowhere);
+            }),
+            kExitFailed);
+  EXPECT_EQ(written(), "");
+  giveConsoleBack(run);
+  EXPECT_EQ(written(), "File non trovato.\nPremere un tasto...\n");
 }
 
 TEST_F(ConsoleTest, BeepRingsAfterTheFrameAndHoldsEightTicks) {
@@ -117,7 +241,7 @@ TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   takeConsole();
   int runs = 0;
   int result = runStep(run, [&] {
-    if (++runs < 3) fail(failure::kDeviceIoError);
+    if (++runs < 3) fail(failure::kDeviceIoError, "COM1: Input/output error");
     return 42;
   });
   EXPECT_EQ(result, 42);
@@ -125,6 +249,7 @@ TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   EXPECT_FALSE(run.handling);
   flushScreen(run);
   EXPECT_EQ(output(), "");
+  EXPECT_TRUE(run.notices.empty()) << "a cause of a repetition that worked";
 }
 
 TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
@@ -137,12 +262,14 @@ TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
     EXPECT_EQ(endStatusOf([&] {
                 runStep(run, [&] {
                   ++runs;
-                  fail(code);
+                  fail(code, "the cause");
                 });
               }),
               kExitFailed);
     EXPECT_EQ(runs, kMaxRepetitions + 1);
     EXPECT_EQ(row(22), "Errore fatale (" + std::to_string(code) + ")");
+    // Said once, for the failure that was shown.
+    EXPECT_EQ(run.notices, std::vector<std::string>{"the cause"});
   }
 }
 
@@ -150,11 +277,19 @@ TEST_F(ConsoleTest, TheFailureScreenBeepsClearsShowsAndWaitsForAKey) {
   takeConsole();
   writeText(run, "Linea    17");
   fake::typeAt(fake::nowNs() + 3 * kSecond, "x");
-  EXPECT_EQ(
-      endStatusOf([&] { runStep(run, [] { fail(failure::kFileNotFound); }); }),
-      kExitFailed);
+  EXPECT_EQ(endStatusOf([&] {
+              runStep(run, [] {
+                fail(failure::kFileNotFound,
+                     "NOPE.TXT: No such file or directory");
+              });
+            }),
+            kExitFailed);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(22), "File non trovato.");
+  // The cause is kept for standard error, never put on the screen.
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"NOPE.TXT: No such file or directory"});
+  EXPECT_EQ(output().find("NOPE"), std::string::npos);
   EXPECT_EQ(row(24), "Premere un tasto...");
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.screen.col, 20);

@@ -1,6 +1,10 @@
 // Failures and the end of the run, as they travel through the program.
 #pragma once
 
+#include <string>
+#include <system_error>
+#include <utility>
+
 /// Identifies a failure of a file, the serial port or the system (1 to 255).
 using FailureCode = int;
 
@@ -27,12 +31,23 @@ constexpr FailureCode kPathNotFound = 76;
 }  // namespace failure
 
 /// A step that failed. Thrown by the operation that failed, caught by the
-/// runStep around it, which hands the code to the failure handler.
+/// runStep around it, which hands the code to the failure handler. The
+/// screen shows the code's class alone; the cause, when the operation knew
+/// one (the file or port and what the system said), goes to standard error
+/// once the failure is shown, so the user can act on it.
 struct Failure {
   FailureCode code;
+  std::string cause;  ///< one line, in English; empty when there is none
 };
 
-[[noreturn]] inline void fail(FailureCode code) { throw Failure{code}; }
+[[noreturn]] inline void fail(FailureCode code, std::string cause = {}) {
+  throw Failure{code, std::move(cause)};
+}
+
+/// What the system says of an errno value ("Permission denied").
+inline std::string systemReason(int error) {
+  return std::generic_category().message(error);
+}
 
 /// The end of the run. Thrown by endRun only and caught by main alone, so
 /// that every file, the port and the terminal are given back by their

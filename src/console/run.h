@@ -24,6 +24,7 @@ struct TerminalTimeout {
 struct Run {
   // The terminal as found and what was taken of it.
   TerminalFacts terminal;
+  Charset charset = Charset::kUtf8;  ///< the one the terminal shows
   bool consoleTaken = false;
   bool bellToneSet = false;  ///< the Linux console's bell tone was changed
 
@@ -34,6 +35,10 @@ struct Run {
   bool dirty = false;         ///< the model changed since the last frame
   std::string output;         ///< bytes for the terminal not yet written
   std::int64_t lastFlushNs = 0;
+
+  // Output that is not a terminal gets plain lines instead of frames.
+  Screen logged;            ///< the screen as the lines last written had it
+  bool logPending = false;  ///< the model changed since the log looked
 
   // The keyboard.
   std::string input;  ///< keyboard bytes not yet decoded

@@ -2,6 +2,8 @@
 // timeout and the end of the run.
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/run_control.h"
 
@@ -89,14 +91,20 @@ void stepBoundary(Run& run) {
   countTicks(run.timeout, currentTick(run));
   actOnExpiry(run);
   if (run.dirty && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
-    flushScreen(run);
+    sendFrame(run);
   }
 }
 
-void handleFailure(Run& run, FailureCode code, int place, int& repetitions) {
+void handleFailure(Run& run, const Failure& failure, int place,
+                   int& repetitions) {
+  FailureCode code = failure.code;
+  // A repetition that then succeeds leaves nothing to say.
+  bool repeated =
+      !run.handling && isRepeated(code) && repetitions < kMaxRepetitions;
+  if (!repeated && !failure.cause.empty()) addNotice(run, failure.cause);
   if (run.handling) lastResortReport(run, code, place);
   run.handling = true;
-  if (isRepeated(code) && repetitions < kMaxRepetitions) {
+  if (repeated) {
     ++repetitions;
     run.handling = false;
     return;
@@ -105,13 +113,27 @@ void handleFailure(Run& run, FailureCode code, int place, int& repetitions) {
 }
 
 int placeOf(const StepPlace& where) {
+  // The subsystem is the folder right above the source file: a checkout
+  // under a folder that happens to be called "download" or "console" must
+  // not count. "/" and "\\" both separate, whichever system built it.
   std::string_view file = where.file;
+  std::size_t fileStart = file.find_last_of("/\\");
+  std::string_view folder;
+  if (fileStart != std::string_view::npos) {
+    std::string_view above = file.substr(0, fileStart);
+    std::size_t folderStart = above.find_last_of("/\\");
+    folder = folderStart == std::string_view::npos
+                 ? above
+                 : above.substr(folderStart + 1);
+  }
+  constexpr std::pair<std::string_view, int> kOffsets[] = {
+      {"driver", 10000}, {"console", 20000},  {"compiler", 30000},
+      {"image", 40000},  {"download", 50000},
+  };
   int offset = 90000;
-  if (file.find("/driver/") != std::string_view::npos) offset = 10000;
-  if (file.find("/console/") != std::string_view::npos) offset = 20000;
-  if (file.find("/compiler/") != std::string_view::npos) offset = 30000;
-  if (file.find("/image/") != std::string_view::npos) offset = 40000;
-  if (file.find("/download/") != std::string_view::npos) offset = 50000;
+  for (const auto& [name, subsystemOffset] : kOffsets) {
+    if (folder == name) offset = subsystemOffset;
+  }
   return offset + static_cast<int>(where.line);
 }
 

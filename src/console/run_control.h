@@ -51,8 +51,10 @@ constexpr int kMaxRepetitions = 50;
 // The parts of runStep that need no template.
 void stepBoundary(Run& run);
 /// Decides on a failure of the step at `place`: returns when the step is to
-/// be carried out again, otherwise shows the failure screen (never returns).
-void handleFailure(Run& run, FailureCode code, int place, int& repetitions);
+/// be carried out again, otherwise keeps its cause for standard error and
+/// shows the failure screen (never returns).
+void handleFailure(Run& run, const Failure& failure, int place,
+                   int& repetitions);
 /// Where a step stands in the source: the file and line of the runStep
 /// call, filled in by the compiler at the call. (The builtins, because
 /// clang 14 with libstdc++ 12 has no std::source_location.)
@@ -72,14 +74,14 @@ auto runStep(Run& run, Step&& step,
   int repetitions = 0;
   for (;;) {
     stepBoundary(run);
-    FailureCode code;
+    Failure failed{};
     try {
       return step();
-    } catch (const Failure& failure) {
-      code = failure.code;
+    } catch (Failure& failure) {
+      failed = std::move(failure);
     } catch (const std::bad_alloc&) {
-      code = failure::kOutOfMemory;
+      failed = Failure{failure::kOutOfMemory, {}};
     }
-    handleFailure(run, code, placeOf(where), repetitions);
+    handleFailure(run, failed, placeOf(where), repetitions);
   }
 }

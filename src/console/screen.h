@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
+
 /// The cells and the cursor of an addressable text screen. Rows and columns
 /// are counted from 1. A cursor in column cols + 1 is a pending wrap: the
 /// text ended in the last cell of the row, and the line break (and, on the
@@ -47,10 +49,15 @@ std::string_view cp437ToUtf8(std::uint8_t byte);
 /// The ECMA-48 bytes that turn `shown` into `model`: a clear when `cleared`
 /// (or when shown is of another size), cursor positioning and the changed
 /// cells, then the cursor put where the model has it. `shown` becomes a copy
-/// of `model`. Texts go out as UTF-8 when `utf8`, else as their bytes.
+/// of `model`. Each cell goes out as cp437ForTerminal gives it in `set`.
 std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
-                        bool utf8);
+                        Charset set);
 
 /// The rows that hold text, in order, trailing blanks trimmed, each as a
 /// UTF-8 line ending in '\n': the screen as a script sees it.
 std::string plainTextOf(const Screen& screen);
+
+/// The lines of plainTextOf for the rows whose text differs from the same
+/// row of `logged` (a row now blank gives no line); `logged` becomes a copy
+/// of `screen`. What a log is sent while the run goes on.
+std::string changedLinesOf(const Screen& screen, Screen& logged);

@@ -128,11 +128,11 @@ TEST(RenderFrame, AClearThenTheTextThenTheCursor) {
   clearModel(model);
   moveModelCursor(model, 22, 1);
   writeModel(model, "Ciao");
-  EXPECT_EQ(renderFrame(model, shown, true, true),
+  EXPECT_EQ(renderFrame(model, shown, true, Charset::kUtf8),
             "\x1b[2J\x1b[H\x1b[22;1HCiao\x1b[22;5H");
   EXPECT_EQ(shown.cells, model.cells);
   // Nothing changed: nothing to send.
-  EXPECT_EQ(renderFrame(model, shown, false, true), "");
+  EXPECT_EQ(renderFrame(model, shown, false, Charset::kUtf8), "");
 }
 
 TEST(RenderFrame, OnlyTheChangedCellsOfEachRow) {
@@ -144,7 +144,7 @@ TEST(RenderFrame, OnlyTheChangedCellsOfEachRow) {
   writeModel(model, "9");
   moveModelCursor(model, 4, 10);
   writeModel(model, "z");
-  EXPECT_EQ(renderFrame(model, shown, false, false),
+  EXPECT_EQ(renderFrame(model, shown, false, Charset::kAscii),
             "\x1b[2;2HOw 9\x1b[4;10Hz\x1b[4;11H");
 }
 
@@ -152,7 +152,7 @@ TEST(RenderFrame, MovingTheCursorAloneSendsOnlyThePosition) {
   Screen model = blankScreen(25, 80);
   Screen shown = model;
   moveModelCursor(model, 24, 19);
-  EXPECT_EQ(renderFrame(model, shown, false, true), "\x1b[24;19H");
+  EXPECT_EQ(renderFrame(model, shown, false, Charset::kUtf8), "\x1b[24;19H");
 }
 
 TEST(RenderFrame, APendingWrapShowsInTheLastColumn) {
@@ -160,25 +160,35 @@ TEST(RenderFrame, APendingWrapShowsInTheLastColumn) {
   Screen shown = model;
   moveModelCursor(model, 3, 10);
   writeModel(model, "x");
-  EXPECT_EQ(renderFrame(model, shown, false, false), "\x1b[3;10Hx\x1b[3;10H");
+  EXPECT_EQ(renderFrame(model, shown, false, Charset::kAscii),
+            "\x1b[3;10Hx\x1b[3;10H");
 }
 
-TEST(RenderFrame, CodePage437GoesOutAsUtf8OrAsItsBytes) {
+TEST(RenderFrame, CodePage437GoesOutInTheTerminalsSetOrAsStandIns) {
   Screen model = blankScreen(25, 80);
-  writeModel(model, "\xF6\xC9\x1b\x80");
-  Screen shown = blankScreen(25, 80);
-  EXPECT_EQ(renderFrame(model, shown, false, true),
-            "\x1b[1;1H\xC3\xB7\xE2\x95\x94\xE2\x86\x90\xC3\x87\x1b[1;5H");
-  shown = blankScreen(25, 80);
-  EXPECT_EQ(renderFrame(model, shown, false, false),
-            "\x1b[1;1H\xF6\xC9\x1b\x80\x1b[1;5H");
+  writeModel(model, "\xF6\xC9\x1b\x80");  // ÷ ╔ ← Ç
+  struct Case {
+    Charset set;
+    std::string cells;
+  };
+  for (const Case& each : {
+           Case{Charset::kUtf8, "\xC3\xB7\xE2\x95\x94\xE2\x86\x90\xC3\x87"},
+           Case{Charset::kLatin1, "\xF7+<\xC7"},
+           Case{Charset::kLatin9, "\xF7+<\xC7"},
+           Case{Charset::kAscii, "/+<C"},
+       }) {
+    Screen shown = blankScreen(25, 80);
+    EXPECT_EQ(renderFrame(model, shown, false, each.set),
+              "\x1b[1;1H" + each.cells + "\x1b[1;5H")
+        << static_cast<int>(each.set);
+  }
 }
 
 TEST(RenderFrame, AScreenOfAnotherSizeIsRedrawnWhole) {
   Screen model = blankScreen(3, 10);
   writeModel(model, "hi");
   Screen shown;  // never drawn
-  EXPECT_EQ(renderFrame(model, shown, false, true),
+  EXPECT_EQ(renderFrame(model, shown, false, Charset::kUtf8),
             "\x1b[2J\x1b[H\x1b[1;1Hhi\x1b[1;3H");
 }
 
@@ -195,6 +205,34 @@ TEST(Cp437, EveryByteHasAGlyphAndNoControlByteComesOut) {
   EXPECT_EQ(cp437ToUtf8(0x7F), "\xE2\x8C\x82");  // ⌂
   EXPECT_EQ(cp437ToUtf8(0xB0), "\xE2\x96\x91");  // ░
   EXPECT_EQ(cp437ToUtf8(0xFF), "\xC2\xA0");
+}
+
+TEST(ChangedLinesOf, OnlyRowsWhoseTextChangedTopToBottom) {
+  Screen screen = blankScreen(25, 80);
+  Screen logged = screen;
+  moveModelCursor(screen, 24, 1);
+  writeModel(screen, "Kbyte trasferiti = 0");
+  moveModelCursor(screen, 2, 1);
+  writeModel(screen, "Fornire \xF6");
+  EXPECT_EQ(changedLinesOf(screen, logged),
+            "Fornire \xC3\xB7\nKbyte trasferiti = 0\n");
+  EXPECT_EQ(changedLinesOf(screen, logged), "");
+  // The same text written again, a blank row, a row that became blank.
+  moveModelCursor(screen, 2, 1);
+  writeModel(screen, "Fornire \xF6 ");
+  moveModelCursor(screen, 24, 19);
+  writeModel(screen, " 1");
+  moveModelCursor(screen, 10, 1);
+  writeModel(screen, "   ");
+  EXPECT_EQ(changedLinesOf(screen, logged), "Kbyte trasferiti = 1\n");
+  clearModel(screen);
+  EXPECT_EQ(changedLinesOf(screen, logged), "");
+}
+
+TEST(ChangedLinesOf, ALogOfAnotherSizeGetsEveryRowWithText) {
+  Screen screen = numberedScreen(3, 10);
+  Screen logged;  // nothing written yet
+  EXPECT_EQ(changedLinesOf(screen, logged), "row 1\nrow 2\nrow 3\n");
 }
 
 TEST(PlainTextOf, TextRowsOnlyTrimmedInUtf8) {

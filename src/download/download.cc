@@ -33,6 +33,7 @@ std::optional<std::uint8_t> takeReply(Run& run, SerialLink& link) {
 }
 
 void send(Run& run, SerialLink& link, std::span<const std::uint8_t> bytes) {
+  flushScreen(run);  // the send waits for the line
   runStep(run, [&] { link.send(bytes); });
 }
 

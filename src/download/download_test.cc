@@ -91,7 +91,7 @@ class DownloadTest : public testing::Test {
   void TearDown() override { giveConsoleBack(run); }
 
   /// A fresh run, terminal, file system and line; key waits end at once.
-  void restart() {
+  void restart(bool outputIsTerminal = true) {
     if (run.consoleTaken) giveConsoleBack(run);
     run = ::Run{};
     play = TerminalPlay{};
@@ -99,6 +99,7 @@ class DownloadTest : public testing::Test {
     fake::resetFiles();
     fake::resetSerial();
     fake::terminal().inputEnds = true;
+    fake::terminal().facts.outputIsTerminal = outputIsTerminal;
     fake::setSerialPeer([this](std::uint8_t byte, std::int64_t nowNs) {
       return play.take(byte, nowNs);
     });
@@ -152,6 +153,18 @@ TEST_F(DownloadTest, AWholeDownloadSendsThePagesAndShowsTheSuccess) {
   // Before power-on the requests went out at the line's pace.
   EXPECT_GE(play.requests, 140);
   EXPECT_LE(play.requests, 150);
+}
+
+TEST_F(DownloadTest, ALogShowsThePromptEachCountAndTheResultInOrder) {
+  restart(false);
+  imageFile(imageOfPages(8));
+  play.powerOnNs = fake::kStartNs + 300 * kMs;
+  EXPECT_EQ(runDownload(), kExitDone);
+  giveConsoleBack(run);
+  EXPECT_EQ(fake::terminal().output,
+            std::string(kPrompt) +
+                "\nKbyte trasferiti = 0\nKbyte trasferiti = 1\n"
+                "Kbyte trasferiti = 2\nScrittura FLASH EPROM effettuata.\n");
 }
 
 TEST_F(DownloadTest, ThePageCountSetsWhatIsSentAndTheCounterFollows) {

@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #include "console/pc_clock.h"
+#include "download/port_refusal.h"
 #include "platform/clock.h"
+#include "platform/serial_refusal.h"
 
 void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
                   std::vector<ReceivedByte>& out) {
@@ -193,8 +195,12 @@ void receiveLoop(SerialLink& link) {
 
 void SerialLink::open(int portNumber) {
   SerialPort opened;
-  if (openSerial(serialDevicePath(portNumber), opened) != 0)
-    fail(failure::kDeviceUnavailable);
+  std::string device = serialDevicePath(portNumber);
+  if (int error = openSerial(device, opened)) {
+    fail(failure::kDeviceUnavailable,
+         portRefusalCause(portNumber, device, error,
+                          lookIntoSerialRefusal(device, error)));
+  }
   port = std::move(opened);
   try {
     waitForModemLines(*this);
@@ -203,9 +209,10 @@ void SerialLink::open(int portNumber) {
     throw;
   }
   // What came before this moment is not the terminal's answer to us.
-  if (flushSerialInput(port) != 0) {
+  if (int error = flushSerialInput(port)) {
     closeSerial(port);
-    fail(failure::kDeviceUnavailable);
+    fail(failure::kDeviceUnavailable,
+         portLabel(portNumber, device) + ": " + systemReason(error));
   }
   buffer = {};
   decoder = {};

@@ -24,6 +24,16 @@ FailureCode codeOf(const std::function<void()>& call) {
   return 0;
 }
 
+/// The cause a call's failure carries, "" when it raised none.
+std::string causeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.cause;
+  }
+  return "";
+}
+
 std::vector<fake::SerialDelivery> arriving(const Bytes& bytes,
                                            std::int64_t atNs) {
   std::vector<fake::SerialDelivery> deliveries;
@@ -104,13 +114,18 @@ TEST(ReceiveBuffer, KeepsArrivalOrderAcrossTheEndOfTheRing) {
   EXPECT_EQ(buffer.pending, 0);
 }
 
-TEST_F(SerialLinkTest, RefusedDevicesAreAnAbsentPort) {
+TEST_F(SerialLinkTest, RefusedDevicesAreAnAbsentPortWithTheirCause) {
   for (int error : {ENOENT, ENXIO, ENODEV, EIO, EACCES, EBUSY, ENOTTY}) {
     fake::resetSerial();
     fake::refuseSerialOpen(error);
     EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kDeviceUnavailable)
         << error;
     EXPECT_FALSE(link.port.isOpen());
+    // What the fake system tells of it: the port, its device, the reason.
+    EXPECT_TRUE(causeOf([&] {
+                  link.open(1);
+                }).starts_with("COM1 (fake-com1): " + systemReason(error)))
+        << causeOf([&] { link.open(1); });
   }
   fake::resetSerial();
   EXPECT_EQ(codeOf([&] { link.open(2); }), failure::kDeviceUnavailable);

@@ -1,15 +1,25 @@
 // The entry point: takes the console, runs the tool and gives the console
 // back, whatever way the run ended.
+#include <string>
+
 #include "console/run_control.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+  const std::string tail = commandTail(argc, argv);
+  // The version is one line for standard output: no screen, and the
+  // terminal is left alone.
+  if (requestOf(tail) == TailRequest::kVersion) {
+    writeOutput(versionLine());
+    return kExitDone;
+  }
   Run run;
   int status = kExitFailed;
   try {
     setUpConsole(run);
-    runZolmar(run, commandTail(argc, argv));
+    runZolmar(run, tail);
   } catch (const RunEnded& ended) {
     status = ended.exitStatus;
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "console/text.h"
+#include "zolmar_version.h"
 
 std::string commandTail(int argc, const char* const* argv) {
   std::string joined;
@@ -15,6 +16,18 @@ std::string commandTail(int argc, const char* const* argv) {
   return joined.substr(std::min(joined.find_first_not_of(' '), joined.size()));
 }
 
+TailRequest requestOf(std::string_view tail) {
+  if (tail.empty() || tail == "--help" || tail == "-h" || tail == "/?") {
+    return TailRequest::kUsage;
+  }
+  if (tail == "--version" || tail == "-V") return TailRequest::kVersion;
+  return TailRequest::kRun;
+}
+
+std::string versionLine() {
+  return std::string("zolmar ") + kZolmarVersion + "\n";
+}
+
 namespace {
 
 struct OptionText {
@@ -22,7 +35,6 @@ struct OptionText {
   bool RunOptions::*flag;
 };
 
-/// The options in the order they are searched for.
 constexpr std::array<OptionText, 5> kOptions = {{
     {"/C", &RunOptions::doCompile},
     {"/1", &RunOptions::port1},
@@ -31,31 +43,65 @@ constexpr std::array<OptionText, 5> kOptions = {{
     {"/4", &RunOptions::port4},
 }};
 
+constexpr std::size_t kOptionLength = 2;
+
+const OptionText* optionAt(std::string_view folded, std::size_t at) {
+  for (const OptionText& option : kOptions) {
+    if (folded.substr(at, kOptionLength) == option.text) return &option;
+  }
+  return nullptr;
+}
+
+/// How many bytes of option texts stand, one after the other, at the start
+/// of a folded word.
+std::size_t optionRunLength(std::string_view word) {
+  std::size_t length = 0;
+  while (optionAt(word, length) != nullptr) length += kOptionLength;
+  return length;
+}
+
+/// Takes the options of tail[start, start + length), a run of option texts.
+void takeOptions(std::string_view folded, std::size_t start, std::size_t length,
+                 RunOptions& options) {
+  for (std::size_t at = start; at < start + length; at += kOptionLength) {
+    options.*(optionAt(folded, at)->flag) = true;
+    // A 16-bit counter, as the field always was; tails are far shorter.
+    options.lastOptionPos = static_cast<std::int16_t>(at + 1);
+  }
+}
+
 }  // namespace
 
 std::optional<RunOptions> scanOptions(std::string_view tail) {
   RunOptions options;
   const Text folded = foldUpper(tail);
-  // Positions are 1-based; 0 means no option found yet. The position is
-  // kept wide here so that the file name is cut right for any tail length.
-  std::size_t lastPos = 0;
   bool anyFound = false;
-  for (const OptionText& option : kOptions) {
-    const std::size_t found = folded.find(option.text);
-    if (found == Text::npos) continue;
-    options.*option.flag = true;
-    anyFound = true;
-    const std::size_t pos = found + 1;
-    if (lastPos < pos) {
-      lastPos = pos;
-      options.lastOptionPos = static_cast<std::int16_t>(pos);
+  std::size_t nameStart = tail.size();
+  std::size_t wordStart = 0;
+  while ((wordStart = tail.find_first_not_of(' ', wordStart)) !=
+         std::string_view::npos) {
+    const std::size_t wordEnd =
+        std::min(tail.find(' ', wordStart), tail.size());
+    const std::string_view word =
+        std::string_view(folded).substr(wordStart, wordEnd - wordStart);
+    const std::size_t run = optionRunLength(word);
+    const bool allOptions = run == word.size();
+    // A "/" after the options means a path, whose start only looks like
+    // options: "/2024/DEMO", "/Clienti/DEMO".
+    const bool optionsAtStart =
+        allOptions || word.find('/', run) == std::string_view::npos;
+    if (optionsAtStart && run > 0) {
+      takeOptions(folded, wordStart, run, options);
+      anyFound = true;
     }
+    if (!allOptions) {
+      nameStart = optionsAtStart ? wordStart + run : wordStart;
+      break;
+    }
+    wordStart = wordEnd;
   }
   if (!anyFound) return std::nullopt;
-  // The name is what follows the two characters of the right-most option:
-  // the last (length - lastPos - 1) characters of the tail as typed.
-  const std::size_t nameLength = tail.size() - lastPos - 1;
-  options.fileName = trimSpaces(tail.substr(tail.size() - nameLength));
+  options.fileName = trimSpaces(tail.substr(nameStart));
   return options;
 }
 
@@ -65,4 +111,12 @@ int chosenPort(const RunOptions& options) {
   if (options.port3) return 3;
   if (options.port4) return 4;
   return 0;
+}
+
+std::optional<std::string> withoutExtension(std::string_view name) {
+  constexpr std::size_t kExtensionLength = 4;
+  if (name.size() < kExtensionLength) return std::nullopt;
+  const Text extension = foldUpper(name.substr(name.size() - kExtensionLength));
+  if (extension != ".TXT" && extension != ".EPR") return std::nullopt;
+  return std::string(name.substr(0, name.size() - kExtensionLength));
 }

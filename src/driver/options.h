@@ -21,9 +21,29 @@ struct RunOptions {
 /// spaces removed.
 std::string commandTail(int argc, const char* const* argv);
 
+/// What a whole tail asks for: a run, the usage screen (nothing, "--help",
+/// "-h" or "/?") or the version line ("--version", "-V").
+enum class TailRequest { kRun, kUsage, kVersion };
+TailRequest requestOf(std::string_view tail);
+
+/// "zolmar 0.2.0" and a line feed, for standard output.
+std::string versionLine();
+
 /// The options and file name of a non-empty tail; nothing when the tail
 /// holds no option.
+///
+/// The tail is read word by word, words separated by spaces (a tab belongs
+/// to its word). Each leading word made only of option texts ("/C",
+/// "/c/1/3") gives its options. The first word that is not starts the name;
+/// it gives the option texts at its own start only when the rest of it
+/// holds no "/" ("/CDEMO" is /C and DEMO, "/2024/DEMO" is a name). The name
+/// is the rest of the tail after the right-most option taken, trimmed of
+/// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
 
 /// The lowest port number given, 0 when none.
 int chosenPort(const RunOptions& options);
+
+/// The name without a final ".TXT" or ".EPR" in any letter case, or nothing
+/// when it ends in neither.
+std::optional<std::string> withoutExtension(std::string_view name);

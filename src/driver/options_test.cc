@@ -37,38 +37,57 @@ struct ScanCase {
   const char* fileName;
 };
 
+void expectScan(const ScanCase& c) {
+  SCOPED_TRACE(c.tail);
+  const std::optional<RunOptions> options = scanOptions(c.tail);
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->doCompile, c.compile);
+  EXPECT_EQ(chosenPort(*options), c.port);
+  EXPECT_EQ(options->lastOptionPos, c.lastOptionPos);
+  EXPECT_EQ(options->fileName, c.fileName);
+}
+
 TEST(ScanOptionsTest, FindsOptionsAndCutsTheFileName) {
   const ScanCase cases[] = {
       {"/C /1 DEMO", true, 1, 4, "DEMO"},
       {"/2 demo", false, 2, 1, "demo"},
       {"/c/1/3 X", true, 1, 5, "X"},
       {"/C", true, 0, 1, ""},
-      // Only the first "/1" counts, so the name is all that follows it.
-      {"/1 /1 X", false, 1, 1, "/1 X"},
       // The lowest port number wins, not the first typed.
       {"/3 /1 NAME", false, 1, 4, "NAME"},
       {"/4 /2 /3 NAME", false, 2, 7, "NAME"},
-      // An option after the name leaves the name empty.
-      {"/C NAME /1", true, 1, 9, ""},
       // The name keeps its case and inner blanks; only spaces are trimmed.
       {"/c   My Demo  ", true, 0, 1, "My Demo"},
       {"/C\tDEMO\t", true, 0, 1, "\tDEMO\t"},
       {"/c caff\x82", true, 0, 1, "caff\x82"},
-      // An occurrence inside what was meant as the name counts as well.
-      {"/C A/2B", true, 2, 5, "B"},
       {"/C ../msg/demo", true, 0, 1, "../msg/demo"},
       // Options need not be separated from the name.
       {"/CDEMO", true, 0, 1, "DEMO"},
+      {"/C/1DEMO", true, 1, 3, "DEMO"},
+      {"/c/2 demo.txt", true, 2, 3, "demo.txt"},
   };
-  for (const ScanCase& c : cases) {
-    SCOPED_TRACE(c.tail);
-    const std::optional<RunOptions> options = scanOptions(c.tail);
-    ASSERT_TRUE(options.has_value());
-    EXPECT_EQ(options->doCompile, c.compile);
-    EXPECT_EQ(chosenPort(*options), c.port);
-    EXPECT_EQ(options->lastOptionPos, c.lastOptionPos);
-    EXPECT_EQ(options->fileName, c.fileName);
-  }
+  for (const ScanCase& c : cases) expectScan(c);
+}
+
+// Options stand before the name and only there: what follows the first word
+// that is not made of options is the name, and a "/" inside a path is never
+// an option. Each of these once gave the result in the comment.
+TEST(ScanOptionsTest, TakesOptionsOnlyBeforeTheName) {
+  const ScanCase cases[] = {
+      // "/1 X", as only the first "/1" counted.
+      {"/1 /1 X", false, 1, 4, "X"},
+      // The empty name after the "/1".
+      {"/C NAME /1", true, 0, 1, "NAME /1"},
+      // "B", downloaded through COM2.
+      {"/C A/2B", true, 0, 1, "A/2B"},
+      // "arlo/DEMO", the "/c" of "/carlo" taken for the option.
+      {"/1 /home/carlo/DEMO", false, 1, 1, "/home/carlo/DEMO"},
+      // A download through COM2 as well.
+      {"/C /srv/2024/DEMO", true, 0, 1, "/srv/2024/DEMO"},
+      {"/2 /Clienti/DEMO", false, 2, 1, "/Clienti/DEMO"},
+      {"/C /1/DEMO", true, 0, 1, "/1/DEMO"},
+  };
+  for (const ScanCase& c : cases) expectScan(c);
 }
 
 TEST(ScanOptionsTest, SetsEveryPortFlagFound) {
@@ -81,8 +100,40 @@ TEST(ScanOptionsTest, SetsEveryPortFlagFound) {
 }
 
 TEST(ScanOptionsTest, ReportsATailWithoutAnyOption) {
-  for (const char* tail : {"DEMO", "/5 DEMO", "\\C DEMO", "C/ DEMO", "/ C"}) {
+  for (const char* tail :
+       {"DEMO", "/5 DEMO", "\\C DEMO", "C/ DEMO", "/ C",
+        // Once a compile of the empty name.
+        "NAME /C",
+        // Once a compile of "dir/DEMO".
+        "/Cdir/DEMO", "/2024/DEMO",
+        // Once /C with the name "X": a tab belongs to its word.
+        "\t/C X"}) {
     EXPECT_FALSE(scanOptions(tail).has_value()) << tail;
+  }
+}
+
+TEST(RequestOfTest, TellsUsageAndVersionFromARun) {
+  for (const char* tail : {"", "--help", "-h", "/?"}) {
+    EXPECT_EQ(requestOf(tail), TailRequest::kUsage) << tail;
+  }
+  for (const char* tail : {"--version", "-V"}) {
+    EXPECT_EQ(requestOf(tail), TailRequest::kVersion) << tail;
+  }
+  // Only the whole tail asks.
+  for (const char* tail :
+       {"--help DEMO", "/C --help", "-H", "-v", "/? X", "--version "}) {
+    EXPECT_EQ(requestOf(tail), TailRequest::kRun) << tail;
+  }
+}
+
+TEST(WithoutExtensionTest, DropsATxtOrEprEndingInAnyCase) {
+  EXPECT_EQ(withoutExtension("DEMO.TXT"), "DEMO");
+  EXPECT_EQ(withoutExtension("dir/demo.epr"), "dir/demo");
+  EXPECT_EQ(withoutExtension("Demo.Txt"), "Demo");
+  EXPECT_EQ(withoutExtension(".EPR"), "");
+  EXPECT_EQ(withoutExtension("DEMO.TXT.TXT"), "DEMO.TXT");
+  for (const char* name : {"DEMO", "DEMO.BAK", "DEMOTXT", "TXT", "", "A.TX"}) {
+    EXPECT_EQ(withoutExtension(name), std::nullopt) << name;
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "compiler/compile.h"
 #include "console/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
+#include "image/file_names.h"
 
 namespace {
 
@@ -38,12 +40,26 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
   endRun(run, kExitDone);
 }
 
+/// The base name the stages use. A name typed with its extension, as tab
+/// completion gives it ("DEMO.TXT", "demo.epr"), loses it once when the file
+/// the first stage asks for is not there under the name as typed
+/// ("DEMO.TXT.TXT" for a compile, "demo.epr.EPR" for a download alone).
+std::string baseNameOf(Run& run, const RunOptions& options) {
+  std::optional<std::string> shorter = withoutExtension(options.fileName);
+  if (!shorter) return options.fileName;
+  const std::string firstFile =
+      options.fileName + (options.doCompile ? ".TXT" : ".EPR");
+  const bool typedNameIsThere =
+      runStep(run, [&] { return findFile(firstFile).has_value(); });
+  return typedNameIsThere ? options.fileName : *shorter;
+}
+
 }  // namespace
 
 void runZolmar(Run& run, std::string_view tail) {
   installFailureHandler(run);
   setUpTimeout(run, 20);
-  if (tail.empty()) showUsage(run);
+  if (requestOf(tail) == TailRequest::kUsage) showUsage(run);
 
   const std::optional<RunOptions> options =
       runStep(run, [&] { return scanOptions(tail); });
@@ -52,9 +68,10 @@ void runZolmar(Run& run, std::string_view tail) {
                     "Errore: /opzioni non trovate prima del nome del file.",
                     Disarm::kNowhere);
   }
-  if (options->doCompile) compile(run, options->fileName);
+  const std::string baseName = baseNameOf(run, *options);
+  if (options->doCompile) compile(run, baseName);
   if (const int port = chosenPort(*options); port != 0) {
-    download(run, options->fileName, port);
+    download(run, baseName, port);
   }
   endRun(run, kExitDone);
 }

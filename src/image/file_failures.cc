@@ -58,6 +58,10 @@ FailureCode fileFailureAt(int error, const std::string& path) {
   return fileFailureCode(error, !folderThere);
 }
 
+std::string fileCause(const std::string& path, int error) {
+  return path + ": " + systemReason(error);
+}
+
 void failFile(int error, const std::string& path) {
-  fail(fileFailureAt(error, path));
+  fail(fileFailureAt(error, path), fileCause(path, error));
 }

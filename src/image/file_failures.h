@@ -15,5 +15,10 @@ FailureCode fileFailureCode(int error, bool folderMissing = false);
 /// looks whether the folder of the path is there.
 FailureCode fileFailureAt(int error, const std::string& path);
 
-/// Raises the failure code of a refusal of an operation on `path`.
+/// The cause of a refusal for standard error: the path and what the system
+/// said ("DEMO.EPR: Permission denied").
+std::string fileCause(const std::string& path, int error);
+
+/// Raises the failure code of a refusal of an operation on `path`, with its
+/// cause.
 [[noreturn]] void failFile(int error, const std::string& path);

@@ -13,6 +13,14 @@ char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
+/// The path itself when something is there under exactly that name.
+std::optional<std::string> findExactName(const std::string& path) {
+  PathFacts facts;
+  if (int error = statPath(path, facts)) failFile(error, path);
+  if (!facts.exists) return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 bool hasWildcard(std::string_view name) {
@@ -48,12 +56,19 @@ std::string finalComponentOf(const std::string& path) {
 }
 
 std::optional<std::string> findFile(const std::string& fullName) {
-  if (hasWildcard(fullName)) fail(failure::kBadFileName);
+  if (hasWildcard(fullName)) {
+    fail(failure::kBadFileName, fullName + ": a file name may not hold * or ?");
+  }
   std::string prefix = folderPrefixOf(fullName);
+  std::string folder = prefix.empty() ? "." : prefix;
   std::vector<std::string> names;
-  if (int error = listFolder(prefix.empty() ? "." : prefix, names)) {
+  if (int error = listFolder(folder, names)) {
+    // A folder that may be passed through but not read (mode --x): only the
+    // name as typed can be looked for there.
+    if (error == EACCES || error == EPERM) return findExactName(fullName);
     // The folder itself is the thing missing here.
-    fail(error == ENOENT ? failure::kPathNotFound : fileFailureCode(error));
+    fail(error == ENOENT ? failure::kPathNotFound : fileFailureCode(error),
+         fileCause(folder, error));
   }
   std::optional<std::string> name = pickName(names, finalComponentOf(fullName));
   if (!name) return std::nullopt;

@@ -41,23 +41,42 @@ TEST_F(FindFileTest, FindsTheFileInItsFolderWhateverItsCase) {
   EXPECT_EQ(findFile(".TXT"), std::nullopt);
 }
 
+/// The failure code findFile raises for the name, 0 for none.
+int codeOf(const std::string& name) {
+  try {
+    findFile(name);
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return 0;
+}
+
 TEST_F(FindFileTest, WildcardsAndMissingFoldersFail) {
-  auto codeOf = [](const std::string& name) {
-    try {
-      findFile(name);
-    } catch (const Failure& failure) {
-      return failure.code;
-    }
-    return 0;
-  };
   fake::files().addFile("plain", "");
   EXPECT_EQ(codeOf("DE*MO.TXT"), 64);
   EXPECT_EQ(codeOf("a?/DEMO.TXT"), 64);
   EXPECT_EQ(fake::files().callsOf(fake::Op::kList), 0);
   EXPECT_EQ(codeOf("gone/DEMO.TXT"), 76);
   EXPECT_EQ(codeOf("plain/DEMO.TXT"), 76);
+  fake::files().failNext(fake::Op::kList, EIO);
+  EXPECT_EQ(codeOf("DEMO.TXT"), 72);
+}
+
+// A folder with execute but no read permission can be passed through but
+// not listed: the name is then looked for as typed, and only so.
+TEST_F(FindFileTest, AFolderThatCannotBeListedGivesTheExactNameOnly) {
+  fake::files().addFile("locked/DEMO.TXT", "");
+  for (int refusal : {EACCES, EPERM}) {
+    SCOPED_TRACE(refusal);
+    fake::files().failNext(fake::Op::kList, refusal);
+    EXPECT_EQ(findFile("locked/DEMO.TXT"), "locked/DEMO.TXT");
+    fake::files().failNext(fake::Op::kList, refusal);
+    EXPECT_EQ(findFile("locked/demo.txt"), std::nullopt);
+  }
+  // A folder that cannot even be passed through refuses the look-up too.
   fake::files().failNext(fake::Op::kList, EACCES);
-  EXPECT_EQ(codeOf("DEMO.TXT"), 75);
+  fake::files().failNext(fake::Op::kStat, EACCES);
+  EXPECT_EQ(codeOf("locked/DEMO.TXT"), 75);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace {
 struct ImageTarget {
   std::string path;
   bool exists = false;
-  unsigned mode = 0;  ///< the permission bits the new file keeps
+  unsigned mode = 0;   ///< the permission bits the new file keeps
+  unsigned owner = 0;  ///< and its owner and group, as far as it can
+  unsigned group = 0;
 };
 
 /// How many names a temporary file may try before the folder is taken as
@@ -46,13 +48,16 @@ ImageTarget findTarget(const std::string& fullName,
   if (!facts.exists) return ImageTarget{real, false, 0};
   // The write bits decide, not what the system would let this process do:
   // root may write anything, and a read-only image file is to stay as it is.
-  if (facts.isDirectory || (facts.mode & 0222) == 0) {
-    fail(failure::kAccessDenied);
+  if (facts.isDirectory) {
+    fail(failure::kAccessDenied, fileCause(real, EISDIR));
+  }
+  if ((facts.mode & 0222) == 0) {
+    fail(failure::kAccessDenied, real + ": the file is read-only");
   }
   // The rename would replace a file this user may not write (someone else's
   // in a shared folder): refused as the write would have been.
   if (int error = checkWritable(real)) failFile(error, real);
-  return ImageTarget{real, true, facts.mode & 07777};
+  return ImageTarget{real, true, facts.mode & 07777, facts.owner, facts.group};
 }
 
 /// Creates a temporary file next to the target: ".NAME.n.tmp" with the first
@@ -67,7 +72,20 @@ std::string createTemporary(const std::string& target, FileHandle& file) {
     if (error == 0) return path;
     if (error != EEXIST) failFile(error, path);
   }
-  fail(fileFailureCode(error));
+  fail(fileFailureCode(error),
+       stem + "1.tmp to " + stem + std::to_string(kTemporaryAttempts) +
+           ".tmp all exist, left over from earlier runs: remove them");
+}
+
+/// Gives the new file the earlier one's owner and group, as far as this
+/// process may: root gives both (so that a run with sudo leaves the user's
+/// own file), another user only a group of its own, and keeps its own when
+/// even that is refused.
+int keepOwnership(FileHandle& file, const ImageTarget& target) {
+  int error = setOwner(file, target.owner, target.group);
+  if (error == EPERM) error = setOwner(file, kUnchangedId, target.group);
+  // EINVAL: an id that this system (or user namespace) cannot give.
+  return error == EPERM || error == EINVAL ? 0 : error;
 }
 
 /// Writes the whole image to a temporary file and renames it over the
@@ -80,9 +98,15 @@ void replaceTarget(const ImageTarget& target, const EpromImage& image) {
     if (int error = writeAll(file, image.bytes.data(), kImageSize, written)) {
       failFile(error, temporary);
     }
-    if (written < kImageSize) fail(failure::kDiskFull);
+    if (written < kImageSize) {
+      fail(failure::kDiskFull, temporary + ": only " + std::to_string(written) +
+                                   " of " + std::to_string(kImageSize) +
+                                   " bytes written");
+    }
     if (int error = syncFile(file)) failFile(error, temporary);
     if (target.exists) {
+      // The owner first: a change of owner clears the set-id mode bits.
+      if (int error = keepOwnership(file, target)) failFile(error, temporary);
       if (int error = setMode(file, target.mode)) failFile(error, temporary);
     }
     file.close();
@@ -115,7 +139,7 @@ std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
   std::string fullName = baseName + ".EPR";
   FileHandle file = runStep(run, [&] {
     std::optional<std::string> found = findFile(fullName);
-    if (!found) fail(failure::kFileNotFound);
+    if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
     FileHandle opened;
     if (int error = openForReading(*found, opened)) failFile(error, *found);
     return opened;

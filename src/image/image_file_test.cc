@@ -31,6 +31,12 @@ class ImageFileTest : public RunTest {
     return endingMessage(
         [&] { writeImageFile(run, sampleImage(), baseName, messageFile); });
   }
+  /// The causes the ended run keeps for standard error.
+  std::string causes() {
+    std::string all;
+    for (const std::string& notice : run.notices) all += notice + "\n";
+    return all;
+  }
 };
 
 TEST_F(ImageFileTest, NewFileIsTheWholeImageInTheMessageFilesCase) {
@@ -62,14 +68,49 @@ TEST_F(ImageFileTest, ReplacesAnExistingFileInAnyCaseKeepingItsMode) {
   EXPECT_EQ(fake::files().modeOf("demo.epr"), 0640u);
 }
 
+// Run with sudo, the tool must leave the user's file the user's.
+TEST_F(ImageFileTest, ReplacementKeepsTheEarlierOwnerAsFarAsAllowed) {
+  struct Case {
+    int refusals;  ///< of setOwner: 1 the owner, 2 the group as well
+    unsigned owner;
+    unsigned group;
+  };
+  const Case cases[] = {
+      {0, 4321, 8765},
+      {1, fake::kProcessUser, 8765},
+      {2, fake::kProcessUser, fake::kProcessGroup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    fake::resetFiles();
+    fake::files().addFile("DEMO.EPR", "earlier", 04750);
+    fake::files().nodeOf("DEMO.EPR").owner = 4321;
+    fake::files().nodeOf("DEMO.EPR").group = 8765;
+    for (int i = 0; i < c.refusals; ++i) {
+      fake::files().failNext(fake::Op::kSetOwner, EPERM);
+    }
+    writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
+    EXPECT_EQ(fake::files().nodeOf("DEMO.EPR").owner, c.owner);
+    EXPECT_EQ(fake::files().nodeOf("DEMO.EPR").group, c.group);
+    EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 04750u);
+  }
+  // A new file is this process's own: nothing to keep.
+  fake::resetFiles();
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kSetOwner), 0);
+}
+
 TEST_F(ImageFileTest, ReadOnlyFileOrFolderFails75AndStaysAsItWas) {
   fake::files().addFile("DEMO.EPR", "old", 0444);
   EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+  EXPECT_EQ(causes(), "DEMO.EPR: the file is read-only\n");
   EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "old");
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
   fake::resetFiles();
   fake::files().addFolder("DEMO.EPR");
   EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+  EXPECT_EQ(causes(), "DEMO.EPR: Is a directory\n");
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
 }
 
@@ -87,6 +128,7 @@ struct WriteFault {
   fake::Op op;
   int error;
   std::string message;
+  std::string cause;  ///< for standard error
 };
 
 class ImageFileFaultTest : public ImageFileTest,
@@ -96,6 +138,7 @@ TEST_P(ImageFileFaultTest, LeavesTheEarlierFileAndNoTemporary) {
   fake::files().addFile("DEMO.EPR", "earlier", 0600);
   fake::files().failNext(GetParam().op, GetParam().error);
   EXPECT_EQ(writeMessage("DEMO"), GetParam().message);
+  EXPECT_EQ(causes(), GetParam().cause + "\n");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
   EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
   EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 0600u);
@@ -103,20 +146,32 @@ TEST_P(ImageFileFaultTest, LeavesTheEarlierFileAndNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ImageFileFaultTest,
-    testing::Values(
-        WriteFault{fake::Op::kCreateExclusive, EACCES, "Errore fatale (75)"},
-        WriteFault{fake::Op::kCreateExclusive, EROFS, "Errore fatale (70)"},
-        WriteFault{fake::Op::kWrite, ENOSPC, "Errore fatale (61)"},
-        WriteFault{fake::Op::kWrite, EFBIG, "Errore fatale (61)"},
-        WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)"},
-        WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)"},
-        WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)"},
-        WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)"}));
+    testing::Values(WriteFault{fake::Op::kCreateExclusive, EACCES,
+                               "Errore fatale (75)",
+                               ".DEMO.EPR.1.tmp: Permission denied"},
+                    WriteFault{fake::Op::kCreateExclusive, EROFS,
+                               "Errore fatale (70)",
+                               ".DEMO.EPR.1.tmp: Read-only file system"},
+                    WriteFault{fake::Op::kWrite, ENOSPC, "Errore fatale (61)",
+                               ".DEMO.EPR.1.tmp: No space left on device"},
+                    WriteFault{fake::Op::kWrite, EFBIG, "Errore fatale (61)",
+                               ".DEMO.EPR.1.tmp: File too large"},
+                    WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)",
+                               ".DEMO.EPR.1.tmp: Input/output error"},
+                    WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)",
+                               ".DEMO.EPR.1.tmp: Input/output error"},
+                    WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)",
+                               ".DEMO.EPR.1.tmp: Operation not permitted"},
+                    WriteFault{fake::Op::kSetOwner, EIO, "Errore fatale (72)",
+                               ".DEMO.EPR.1.tmp: Input/output error"},
+                    WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)",
+                               "DEMO.EPR: Device or resource busy"}));
 
 TEST_F(ImageFileTest, ShortWriteFails61AndLeavesNoTemporary) {
   fake::files().addFile("DEMO.EPR", "earlier");
   fake::files().room = 1000;
   EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (61)");
+  EXPECT_EQ(causes(), ".DEMO.EPR.1.tmp: No space left on device\n");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
   EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
 }
@@ -131,7 +186,9 @@ TEST_F(ImageFileTest, TakenTemporaryNameIsPassedOver) {
 
 TEST_F(ImageFileTest, BadNamesFailBeforeTheFileSystemIsAsked) {
   EXPECT_EQ(writeMessage("DE*MO"), "Nome file errato.");
+  EXPECT_EQ(causes(), "DE*MO.EPR: a file name may not hold * or ?\n");
   EXPECT_EQ(writeMessage("gone/DEMO"), "File non trovato.");
+  EXPECT_EQ(causes(), "gone/: No such file or directory\n");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
 }
 
@@ -153,6 +210,7 @@ TEST_F(ImageFileTest, ShortAndEmptyFilesAreReadAsTheyAre) {
 TEST_F(ImageFileTest, ReadingAMissingFileFails53AndCreatesNothing) {
   EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
             "File non trovato.");
+  EXPECT_EQ(causes(), "DEMO.EPR: No such file or directory\n");
   EXPECT_EQ(endingMessage([&] { readImageFile(run, "DE?MO"); }),
             "Nome file errato.");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
@@ -164,6 +222,7 @@ TEST_F(ImageFileTest, ReadRefusalGivesItsCode) {
   fake::files().failNext(fake::Op::kRead, EIO);
   EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
             "Errore fatale (72)");
+  EXPECT_EQ(causes(), "DEMO.EPR: Input/output error\n");
 }
 
 TEST_F(ImageFileTest, WrittenImageReadsBackTheSame) {

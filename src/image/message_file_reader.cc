@@ -1,5 +1,6 @@
 #include "image/message_file_reader.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "console/run_control.h"
@@ -42,7 +43,7 @@ void openMessageFile(Run& run, MessageFileReader& reader,
   runStep(run, [&] {
     std::string fullName = baseName + ".TXT";
     std::optional<std::string> found = findFile(fullName);
-    if (!found) fail(failure::kFileNotFound);
+    if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
     if (int error = openForReading(*found, reader.file)) {
       failFile(error, *found);
     }

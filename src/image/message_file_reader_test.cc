@@ -107,6 +107,8 @@ TEST_F(MessageFileReaderTest, OpenFailuresShowTheirScreens) {
     });
   };
   EXPECT_EQ(openMessage("DEMO"), "File non trovato.");
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"DEMO.TXT: No such file or directory"});
   EXPECT_EQ(openMessage(""), "File non trovato.");
   EXPECT_EQ(openMessage("gone/DEMO"), "File non trovato.");
   EXPECT_EQ(openMessage("DE?MO"), "Nome file errato.");
@@ -117,6 +119,8 @@ TEST_F(MessageFileReaderTest, OpenFailuresShowTheirScreens) {
 TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
   fake::files().failNext(fake::Op::kRead, EIO);
   EXPECT_EQ(endingMessage([&] { linesOf("a\r"); }), "Errore fatale (72)");
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"DEMO.TXT: Input/output error"});
   fake::resetFiles();
   // A folder of that name opens, but does not read.
   fake::files().addFolder("DEMO.TXT");

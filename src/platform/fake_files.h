@@ -42,14 +42,21 @@ enum class Op {
   kRemove,
   kSyncFolder,
   kCheckWritable,
+  kSetOwner,
 };
-constexpr std::size_t kOpCount = 12;
+constexpr std::size_t kOpCount = 13;
 
-/// A file or a folder: the bytes and the permission bits.
+/// The ids of the fake's process, which owns what it creates.
+constexpr unsigned kProcessUser = 1000;
+constexpr unsigned kProcessGroup = 1000;
+
+/// A file or a folder: the bytes, the permission bits and the owner.
 struct Node {
   bool isDirectory = false;
   std::vector<std::uint8_t> bytes;
   unsigned mode = 0644;
+  unsigned owner = kProcessUser;
+  unsigned group = kProcessGroup;
 };
 
 /// A refusal waiting for the callsLeft-th call of an operation.
@@ -92,6 +99,8 @@ struct Files {
   std::vector<std::uint8_t> bytesOf(const std::string& path) const;
   std::string textOf(const std::string& path) const;
   unsigned modeOf(const std::string& path) const;
+  /// The node of a path, which must be there.
+  Node& nodeOf(const std::string& path) const;
   /// The names directly in a folder, in byte order.
   std::vector<std::string> namesIn(const std::string& folder) const;
 

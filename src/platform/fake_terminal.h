@@ -50,7 +50,8 @@ struct ScriptedSignals {
 struct Terminal {
   TerminalFacts facts{.outputIsTerminal = true,
                       .inputIsTerminal = true,
-                      .utf8 = true,
+                      .codeset = "UTF-8",
+                      .unicodeConsole = false,
                       .linuxConsole = false,
                       .rows = 25,
                       .cols = 80};

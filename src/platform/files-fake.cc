@@ -132,6 +132,10 @@ unsigned Files::modeOf(const std::string& path) const {
   return found == nodes.end() ? 0 : found->second->mode;
 }
 
+Node& Files::nodeOf(const std::string& path) const {
+  return *nodes.at(normalPath(path));
+}
+
 std::vector<std::string> Files::namesIn(const std::string& folder) const {
   std::string normal = normalPath(folder);
   std::vector<std::string> names;
@@ -184,6 +188,8 @@ int statPath(const std::string& path, PathFacts& facts) {
   facts.isDirectory = node->isDirectory;
   facts.isRegular = !node->isDirectory;
   facts.mode = node->mode;
+  facts.owner = node->owner;
+  facts.group = node->group;
   return 0;
 }
 
@@ -285,6 +291,15 @@ int setMode(FileHandle& file, unsigned mode) {
   fake::OpenFile* open = fake::openFileOf(file);
   if (!open) return EBADF;
   open->node->mode = mode & 07777;
+  return 0;
+}
+
+int setOwner(FileHandle& file, unsigned owner, unsigned group) {
+  if (int error = fake::enter(Op::kSetOwner)) return error;
+  fake::OpenFile* open = fake::openFileOf(file);
+  if (!open) return EBADF;
+  if (owner != kUnchangedId) open->node->owner = owner;
+  if (group != kUnchangedId) open->node->group = group;
   return 0;
 }
 

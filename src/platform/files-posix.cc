@@ -26,6 +26,8 @@ int statPath(const std::string& path, PathFacts& facts) {
   facts.isDirectory = S_ISDIR(status.st_mode);
   facts.isRegular = S_ISREG(status.st_mode);
   facts.mode = status.st_mode & 07777;
+  facts.owner = status.st_uid;
+  facts.group = status.st_gid;
   return 0;
 }
 
@@ -120,6 +122,13 @@ int setMode(FileHandle& file, unsigned mode) {
   return fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
+int setOwner(FileHandle& file, unsigned owner, unsigned group) {
+  return fchown(file.get(), static_cast<uid_t>(owner),
+                static_cast<gid_t>(group)) == 0
+             ? 0
+             : errno;
+}
+
 int renameReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -130,7 +139,9 @@ int removeFile(const std::string& path) {
 
 int syncFolder(const std::string& folder) {
   int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return errno;
+  // A folder this user may write and pass through but not read (mode -wx)
+  // cannot be opened to sync it; the rename in it stands all the same.
+  if (descriptor < 0) return errno == EACCES ? 0 : errno;
   FileHandle handle(descriptor);
   if (fsync(handle.get()) == 0) return 0;
   // Some file systems cannot sync a folder; the rename is as safe as they

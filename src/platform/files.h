@@ -52,7 +52,9 @@ struct PathFacts {
   bool exists = false;
   bool isDirectory = false;
   bool isRegular = false;
-  unsigned mode = 0;  ///< permission bits
+  unsigned mode = 0;   ///< permission bits
+  unsigned owner = 0;  ///< user id
+  unsigned group = 0;  ///< group id
 };
 
 /// 0 with facts.exists false when nothing is there; errno otherwise.
@@ -87,6 +89,13 @@ int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
 
 int syncFile(FileHandle& file);
 int setMode(FileHandle& file, unsigned mode);
+
+/// For setOwner: leaves the owner or the group as it is.
+constexpr unsigned kUnchangedId = ~0u;
+
+/// fchown(2): gives the file this owner and group. EPERM when this process
+/// may not (only root gives a file away; a user may give a group of its own).
+int setOwner(FileHandle& file, unsigned owner, unsigned group);
 
 /// rename(2): replaces `to` atomically.
 int renameReplacing(const std::string& from, const std::string& to);

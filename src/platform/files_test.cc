@@ -1,5 +1,6 @@
 // The POSIX file layer against real files in a scratch folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,61 @@ TEST_F(FilesTest, WriteAllReportsEfbigAndHowFarItGot) {
   PathFacts facts;
   ASSERT_EQ(statPath(path, facts), 0);
   EXPECT_TRUE(facts.exists);
+}
+
+TEST_F(FilesTest, SetOwnerGivesTheFileAwayAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  put("DEMO.EPR", "x");
+  FileHandle file;
+  ASSERT_EQ(openForReading(in("DEMO.EPR"), file), 0);
+  ASSERT_EQ(setOwner(file, 12345, 23456), 0);
+  PathFacts facts;
+  ASSERT_EQ(statPath(in("DEMO.EPR"), facts), 0);
+  EXPECT_EQ(facts.owner, 12345u);
+  EXPECT_EQ(facts.group, 23456u);
+  ASSERT_EQ(setOwner(file, kUnchangedId, 34567), 0);
+  ASSERT_EQ(statPath(in("DEMO.EPR"), facts), 0);
+  EXPECT_EQ(facts.owner, 12345u);
+  EXPECT_EQ(facts.group, 34567u);
+}
+
+/// Runs the checks as an ordinary user, for whom permission bits count: in
+/// a child that drops root's ids for those of "nobody" when this process is
+/// root, else in this process. Returns the checks' result, 0 for passed.
+int asOrdinaryUser(const std::function<int()>& checks) {
+  if (geteuid() != 0) return checks();
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(99);
+    }
+    _exit(checks());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A folder that may be passed through and written but not read (mode -wx):
+// it cannot be listed, a file in it can still be found by its exact name,
+// and the rename of a new file into it stands without syncing the folder.
+TEST_F(FilesTest, AFolderThatCannotBeReadRefusesOnlyTheListing) {
+  put("DEMO.TXT", "x");
+  ASSERT_EQ(chmod(folder.c_str(), 0333), 0);
+  int result = asOrdinaryUser([&] {
+    std::vector<std::string> found;
+    if (listFolder(folder, found) != EACCES) return 1;
+    PathFacts facts;
+    if (statPath(in("DEMO.TXT"), facts) != 0 || !facts.exists) return 2;
+    if (syncFolder(folder) != 0) return 3;
+    return 0;
+  });
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

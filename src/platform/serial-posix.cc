@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "platform/uucp_lock.h"
 
 struct SerialDevice {
   int descriptor = -1;
@@ -121,6 +122,9 @@ std::string serialDevicePath(int port) {
 }
 
 int openSerial(const std::string& path, SerialPort& port) {
+  // A program that holds the device by a lock file alone may have it open
+  // already: it is not touched at all.
+  if (int error = checkUucpLock(path)) return error;
   auto device = std::make_shared<SerialDevice>();
   device->descriptor =
       ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -42,8 +42,9 @@ std::string serialDevicePath(int port);
 /// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL
 /// and CREAD, no flow control, framing errors marked), throws away what it
 /// had received, then asserts DTR and RTS. ENOTTY for anything that is not a
-/// terminal, EBUSY when another program holds it. On a refusal nothing stays
-/// changed and nothing stays open.
+/// terminal, EBUSY when another program holds it (flock, TIOCEXCL, or a UUCP
+/// lock file whose process is alive: see uucp_lock.h). On a refusal nothing
+/// stays changed and nothing stays open.
 int openSerial(const std::string& path, SerialPort& port);
 
 /// Drops DTR and RTS, lifts the exclusive use, puts the line settings found

@@ -7,7 +7,10 @@
 // plain volatile sig_atomic_t because a signal may be delivered to any
 // thread of the process, the serial receiver's included, while the main
 // thread reads them. SIGPIPE is ignored for the run: a closed output pipe
-// shows as EPIPE from write, which writeOutput drops.
+// shows as EPIPE from write, which writeOutput drops. So is SIGXFSZ: a
+// write past the file-size limit (ulimit -f) then fails with EFBIG and
+// ends in the disk-full screen, where the signal would kill the tool with
+// the terminal left raw and the temporary image file left behind.
 #include <signal.h>
 
 #include <atomic>
@@ -31,8 +34,8 @@ struct CaughtSignal {
 };
 
 CaughtSignal caughtSignals[] = {
-    {SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}},
-    {SIGTSTP, {}}, {SIGCONT, {}}, {SIGPIPE, {}},
+    {SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}},  {SIGTSTP, {}},
+    {SIGCONT, {}}, {SIGPIPE, {}}, {SIGXFSZ, {}},
 };
 bool installed = false;
 
@@ -70,7 +73,8 @@ void installSignalFlags() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: waits must end early
-    action.sa_handler = caught.number == SIGPIPE ? SIG_IGN : setSignalFlag;
+    const bool ignored = caught.number == SIGPIPE || caught.number == SIGXFSZ;
+    action.sa_handler = ignored ? SIG_IGN : setSignalFlag;
     sigaction(caught.number, &action, &caught.previous);
   }
   installed = true;

@@ -16,7 +16,8 @@ struct PendingSignals {
   bool resume = false;     ///< SIGCONT: take the terminal again, redraw
 };
 
-/// Installs flag-setting handlers (no SA_RESTART, so waits are cut short).
+/// Installs flag-setting handlers (no SA_RESTART, so waits are cut short),
+/// and ignores SIGPIPE and SIGXFSZ, so that those writes fail instead.
 void installSignalFlags();
 
 /// The system's own handling of those signals again.

@@ -9,6 +9,9 @@
 // with the shell); readInput reads only what poll says is there.
 #include <fcntl.h>
 #include <langinfo.h>
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/terminal.h"
 
@@ -62,10 +66,22 @@ winsize windowSize(int descriptor) {
   return size;
 }
 
-bool localeIsUtf8() {
+std::string localeCodeset() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  return codeset != nullptr ? codeset : "";
+}
+
+/// Only asks; KDGKBMODE needs no permission and fails (ENOTTY, EINVAL) on
+/// anything but a virtual console, so nothing is opened for it.
+bool isUnicodeConsole(int descriptor) {
+#if defined(__linux__)
+  int mode = 0;
+  return ioctl(descriptor, KDGKBMODE, &mode) == 0 && mode == K_UNICODE;
+#else
+  (void)descriptor;
+  return false;
+#endif
 }
 
 bool termIsLinuxConsole() {
@@ -112,7 +128,9 @@ TerminalFacts takeTerminal() {
     facts.rows = size.ws_row;
     facts.cols = size.ws_col;
   }
-  facts.utf8 = localeIsUtf8();
+  facts.codeset = localeCodeset();
+  facts.unicodeConsole =
+      isUnicodeConsole(STDOUT_FILENO) || isUnicodeConsole(STDIN_FILENO);
   facts.linuxConsole = termIsLinuxConsole();
   savedTerminal.inputIsTerminal = facts.inputIsTerminal;
   if (facts.inputIsTerminal &&

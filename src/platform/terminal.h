@@ -23,7 +23,12 @@
 struct TerminalFacts {
   bool outputIsTerminal = false;
   bool inputIsTerminal = false;
-  bool utf8 = false;          ///< the locale's codeset is UTF-8
+  /// The locale's codeset (nl_langinfo(CODESET) after setlocale(LC_CTYPE,
+  /// "")), such as "UTF-8", "ISO-8859-1" or "ANSI_X3.4-1968".
+  std::string codeset;
+  /// A Linux virtual console in Unicode mode (KDGKBMODE gives K_UNICODE on
+  /// standard output or input): it takes UTF-8 whatever the locale says.
+  bool unicodeConsole = false;
   bool linuxConsole = false;  ///< TERM=linux: the bell tone can be set
   int rows = 25;              ///< from TIOCGWINSZ; 25 when 0 or unknown
   int cols = 80;              ///< from TIOCGWINSZ; 80 when 0 or unknown

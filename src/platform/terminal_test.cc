@@ -128,7 +128,8 @@ void startChild(Child& child, int in, int out,
 std::string describe(const TerminalFacts& facts) {
   return "out=" + std::to_string(facts.outputIsTerminal) +
          " in=" + std::to_string(facts.inputIsTerminal) +
-         " utf8=" + std::to_string(facts.utf8) +
+         " codeset=" + facts.codeset +
+         " unicode=" + std::to_string(facts.unicodeConsole) +
          " linux=" + std::to_string(facts.linuxConsole) + " " +
          std::to_string(facts.rows) + "x" + std::to_string(facts.cols);
 }
@@ -226,13 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalFactsTest,
     testing::Values(
         FactsCase{"LinuxConsole", Wiring::kPseudoTerminal, 30, 100, "linux",
-                  "C.UTF-8", "out=1 in=1 utf8=1 linux=1 30x100"},
+                  "C.UTF-8",
+                  "out=1 in=1 codeset=UTF-8 unicode=0 linux=1 30x100"},
         FactsCase{"ZeroSizeMeans80x25", Wiring::kPseudoTerminal, 0, 0, "xterm",
-                  "C", "out=1 in=1 utf8=0 linux=0 25x80"},
+                  "C",
+                  "out=1 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 25x80"},
         FactsCase{"Pipes", Wiring::kPipes, 30, 100, "linux", "POSIX",
-                  "out=0 in=0 utf8=0 linux=1 25x80"},
-        FactsCase{"SizeFromInputWhenOutputIsAPipe", Wiring::kTerminalInPipeOut,
-                  30, 100, "xterm", "C", "out=0 in=1 utf8=0 linux=0 30x100"}),
+                  "out=0 in=0 codeset=ANSI_X3.4-1968 unicode=0 linux=1 25x80"},
+        FactsCase{
+            "SizeFromInputWhenOutputIsAPipe", Wiring::kTerminalInPipeOut, 30,
+            100, "xterm", "C",
+            "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 30x100"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalTest, RawModeKeepsTypeAheadAndGivesTheSettingsBack) {
@@ -438,6 +443,7 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   const std::pair<int, const char*> cases[] = {
       {SIGINT, "interrupt "}, {SIGTERM, "terminate "}, {SIGHUP, "terminate "},
       {SIGTSTP, "stop "},     {SIGCONT, "resume "},    {SIGPIPE, "nothing"},
+      {SIGXFSZ, "nothing"},
   };
   for (const auto& [number, expected] : cases) {
     raise(number);
@@ -446,8 +452,10 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   restoreSignals();
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
-  sigaction(SIGPIPE, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, SIG_DFL);
+  for (int ignored : {SIGPIPE, SIGXFSZ}) {
+    sigaction(ignored, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << strsignal(ignored);
+  }
 }
 
 TEST(SignalTest, StopProcessReturnsOnceContinued) {

@@ -28,8 +28,8 @@ unsigned usableCores() {
 }  // namespace
 
 CpuLoad::CpuLoad() {
-  const unsigned cores = usableCores();
-  for (unsigned n = 0; n < cores; ++n) {
+  const unsigned count = std::min(usableCores(), kMostBusyThreads);
+  for (unsigned n = 0; n < count; ++n) {
     threads_.emplace_back(spin, std::cref(stop_));
   }
 }

@@ -5,10 +5,14 @@
 #include <thread>
 #include <vector>
 
-/// Keeps every core of the machine busy for as long as it lives: one
-/// spinning thread per core, at the test's own priority, so that the
-/// program under test has to compete for each time slice. Stopped and
-/// joined when destroyed.
+/// At most this many busy threads, whatever the machine has: the machine
+/// may be shared, and the suite must not take it over.
+inline constexpr unsigned kMostBusyThreads = 4;
+
+/// Keeps up to kMostBusyThreads cores busy for as long as it lives: one
+/// spinning thread per core the process may use, up to that cap, at the
+/// test's own priority, so that the program under test has to compete for
+/// time slices. Stopped and joined when destroyed.
 class CpuLoad {
  public:
   CpuLoad();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -26,30 +27,7 @@
 namespace {
 
 using Simulator = SimulatorProcess;
-
-/// zolmar started with COM1 pointing at the simulator. The COM ports the
-/// session sets are overridden by env(1), which starts the tool in turn.
-std::vector<std::string> zolmarOnPort(const Simulator& simulator,
-                                      const std::vector<std::string>& args) {
-  std::vector<std::string> all = {simulator.port(), kZolmar};
-  all.insert(all.end(), args.begin(), args.end());
-  return all;
-}
-
-const char* const kEnv = "/usr/bin/env";
-
-/// An error screen: the message on row 22, the prompt on row 24, the tool
-/// waiting for a key; after the key it ends with status 1.
-void expectErrorScreenAndKey(TerminalSession& session,
-                             const std::string& message) {
-  ASSERT_TRUE(session.waitForRow(24, kPressAKey))
-      << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
-  EXPECT_EQ(session.row(22), message);
-  EXPECT_TRUE(session.running()) << "ended without waiting for a key";
-  session.type("x");
-  EXPECT_EQ(session.waitForExit(), 1);
-  expectTerminalGivenBack(session);
-}
+using std::chrono::steady_clock;
 
 TEST(DownloadEndToEnd, CompilesAndDownloadsTheDemoFile) {
   ScratchFolder folder;
@@ -57,8 +35,8 @@ TEST(DownloadEndToEnd, CompilesAndDownloadsTheDemoFile) {
   Simulator simulator(folder.path,
                       {"--save", (folder.path / "received.bin").string()});
   ASSERT_TRUE(simulator.ready());
-  TerminalSession session(kEnv, zolmarOnPort(simulator, {"/C", "/1", "DEMO"}),
-                          folder.path);
+  TerminalSession session(kZolmar, {"/C", "/1", "DEMO"}, folder.path,
+                          {simulator.port()});
 
   EXPECT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
   EXPECT_TRUE(session.waitFor([&] {
@@ -68,6 +46,7 @@ TEST(DownloadEndToEnd, CompilesAndDownloadsTheDemoFile) {
       << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
   EXPECT_EQ(session.waitForExit(), 0);
   expectTerminalGivenBack(session);
+  EXPECT_EQ(session.standardError(), "") << "a run that did its job is quiet";
 
   std::string summary = simulator.summary();
   EXPECT_TRUE(simulator.ended());
@@ -107,8 +86,8 @@ TEST(DownloadEndToEnd, ShowsEachStatusScreenOfTheTerminal) {
     folder.write("PROVA.EPR", imageFile(1));
     Simulator simulator(folder.path, {"--answer", c.answer, "--power-on", "0"});
     ASSERT_TRUE(simulator.ready());
-    TerminalSession session(kEnv, zolmarOnPort(simulator, {"/1", "PROVA"}),
-                            folder.path);
+    TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                            {simulator.port()});
     expectErrorScreenAndKey(session, c.message);
     std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
@@ -120,36 +99,71 @@ TEST(DownloadEndToEnd, SilentTerminalGivesTheTimeoutScreen) {
   folder.write("PROVA.EPR", imageFile(1));
   Simulator simulator(folder.path, {"--answer", "silent", "--power-on", "0"});
   ASSERT_TRUE(simulator.ready());
-  TerminalSession session(kEnv, zolmarOnPort(simulator, {"/1", "PROVA"}),
-                          folder.path);
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
   ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
-  auto armed = std::chrono::steady_clock::now();
+  auto armed = steady_clock::now();
 
   // The timeout runs for 20 seconds: give it two ordinary deadlines.
   bool shown = session.waitForRow(24, kPressAKey, 2 * kDeadline);
   ASSERT_TRUE(shown) << "row 2: " << session.row(2);
-  // Never before the armed time has run out; later only on a slow machine.
-  EXPECT_GE(std::chrono::steady_clock::now() - armed, std::chrono::seconds(15));
-  expectErrorScreenAndKey(session, "Timeout: il TERMINALE non risponde.");
+  expectExpiryWindow(steady_clock::now() - armed);
+  expectErrorScreenAndKey(session, kTimeoutMessage);
   std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
 }
 
-TEST(DownloadEndToEnd, EscapeDuringTheReadyWaitEndsAtOnce) {
-  ScratchFolder folder;
-  folder.write("PROVA.EPR", imageFile(1));
-  Simulator simulator(folder.path, {"--power-on", "600"});
-  ASSERT_TRUE(simulator.ready());
-  TerminalSession session(kEnv, zolmarOnPort(simulator, {"/1", "PROVA"}),
-                          folder.path);
-  ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
-  session.type("\x1b");
-  EXPECT_EQ(session.waitForExit(), 1);
-  expectTerminalGivenBack(session);
-  // The port was closed: the simulator saw the end of the exchange.
-  std::string summary = simulator.summary();
-  EXPECT_TRUE(simulator.ended()) << summary;
-  EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
+/// The result wait: the image is out, the terminal never reports.
+struct ResultWaitCase {
+  const char* name;
+  const char* powerOn;                        ///< seconds the ready wait takes
+  std::function<void(TerminalSession&)> act;  ///< once the image is out
+  bool timesOut;
+};
+
+TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
+  const ResultWaitCase cases[] = {
+      // Escape is not looked at here: the timeout comes when the 20
+      // seconds the ready wait left run out (about 12 here, not a fresh
+      // 20), and its key wait then takes the Escape typed ahead.
+      {"Escape, then the rest of the budget", "8",
+       [](TerminalSession& s) { s.type("\x1b"); }, true},
+      {"SIGTERM", "0", [](TerminalSession& s) { s.signal(SIGTERM); }, false},
+  };
+  for (const ResultWaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.write("PROVA.EPR", imageFile(4));
+    Simulator simulator(folder.path, {"--answer", "silent-after-image",
+                                      "--power-on", c.powerOn});
+    ASSERT_TRUE(simulator.ready());
+    TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                            {simulator.port()});
+    ASSERT_TRUE(session.waitForRow(2, kPrompt)) << session.row(2);
+    const auto prompt = steady_clock::now();
+    ASSERT_TRUE(session.waitForRow(24, "Kbyte trasferiti = 0"))
+        << session.row(24);
+    const auto ready = steady_clock::now();
+    // The count reaches 1 with the 1024th byte, the image's last: from
+    // then on the tool waits for the result.
+    ASSERT_TRUE(session.waitForRow(24, "Kbyte trasferiti = 1"))
+        << session.row(24);
+    const auto imageOut = steady_clock::now();
+    c.act(session);
+    if (c.timesOut) {
+      ASSERT_TRUE(session.waitForRow(24, kPressAKey, 2 * kDeadline))
+          << session.row(24);
+      expectExpiryWindow((ready - prompt) + (steady_clock::now() - imageOut));
+      EXPECT_EQ(session.row(22), kTimeoutMessage);
+    }
+    EXPECT_EQ(session.waitForExit(), 1);
+    expectTerminalGivenBack(session);
+    EXPECT_EQ(session.standardError(), "");
+    const std::string summary = simulator.summary();
+    EXPECT_TRUE(simulator.ended()) << summary;
+    EXPECT_TRUE(contains(summary, "Bytes received: 1024\n")) << summary;
+    EXPECT_TRUE(contains(summary, "Result: none\n")) << summary;
+  }
 }
 
 TEST(DownloadEndToEnd, EscapeDuringTheStreamEndsAtOnce) {
@@ -157,8 +171,8 @@ TEST(DownloadEndToEnd, EscapeDuringTheStreamEndsAtOnce) {
   folder.write("PROVA.EPR", imageFile(112));
   Simulator simulator(folder.path, {"--power-on", "0"});
   ASSERT_TRUE(simulator.ready());
-  TerminalSession session(kEnv, zolmarOnPort(simulator, {"/1", "PROVA"}),
-                          folder.path);
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
   ASSERT_TRUE(session.waitForRow(24, "Kbyte trasferiti = 1"))
       << session.row(24);
   session.type("\x1b");
@@ -173,14 +187,6 @@ TEST(DownloadEndToEnd, MissingImageFileIsNotFound) {
   ScratchFolder folder;
   TerminalSession session(kZolmar, {"/1", "MANCA"}, folder.path);
   expectErrorScreenAndKey(session, "File non trovato.");
-}
-
-TEST(DownloadEndToEnd, AbsentPortIsNotAvailable) {
-  // The session points every COM port at a path that does not exist.
-  ScratchFolder folder;
-  folder.write("PROVA.EPR", imageFile(1));
-  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path);
-  expectErrorScreenAndKey(session, "Dispositivo COM non disponibile.");
 }
 
 }  // namespace

@@ -29,3 +29,28 @@ void expectTerminalGivenBack(TerminalSession& session) {
   EXPECT_TRUE(session.waitFor([&] { return session.cursorVisible(); }))
       << "cursor not shown again";
 }
+
+void expectErrorScreenAndKey(TerminalSession& session,
+                             const std::string& message,
+                             const std::string& key) {
+  ASSERT_TRUE(session.waitForRow(24, kPressAKey))
+      << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
+  EXPECT_EQ(session.row(22), message);
+  EXPECT_TRUE(session.running()) << "ended without waiting for a key";
+  EXPECT_FALSE(session.cursorVisible());
+  EXPECT_FALSE(sameSettings(session.settingsNow(), session.settingsAtStart()))
+      << "keyboard not in raw mode during the run";
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 22 && row != 24) {
+      EXPECT_EQ(session.row(row), "") << row;
+    }
+  }
+  session.type(key);
+  EXPECT_EQ(session.waitForExit(), 1);
+  expectTerminalGivenBack(session);
+}
+
+void expectExpiryWindow(std::chrono::steady_clock::duration armed) {
+  EXPECT_GE(armed, kExpiryEarliest);
+  EXPECT_LT(armed, kExpiryLatest);
+}

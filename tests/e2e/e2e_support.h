@@ -1,8 +1,9 @@
 // What the end-to-end tests share besides the terminal session: the
-// programs under test, the example file, images, and the check that a run
-// gave the terminal back.
+// programs under test, the example file, images, the checks of an error
+// screen, of the timeout's moment and of a run that gave the terminal back.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "terminal_session.h"
@@ -11,6 +12,14 @@ inline const std::string kZolmar = ZOLMAR_BINARY;
 inline const std::string kPressAKey = "Premere un tasto...";
 inline const std::string kPrompt =
     "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
+inline const std::string kTimeoutMessage =
+    "Timeout: il TERMINALE non risponde.";
+
+/// When the timeout screen may come, counted in the time the 20-second
+/// timeout was armed (from the prompt on): it is due 19.94 to 19.99 s
+/// later, never sooner; a busy machine may take a little longer to show it.
+inline constexpr std::chrono::seconds kExpiryEarliest{19};
+inline constexpr std::chrono::seconds kExpiryLatest{25};
 
 /// The bytes of examples/DEMO.TXT.
 std::string demoSource();
@@ -23,3 +32,15 @@ bool contains(const std::string& text, const std::string& part);
 /// After every end of a run: the terminal settings as they were before the
 /// run and the cursor visible again.
 void expectTerminalGivenBack(TerminalSession& session);
+
+/// Waits for an error screen: the message on row 22 and the prompt on row
+/// 24 and nothing else, with the tool waiting for a key (cursor hidden, raw
+/// keyboard). Then `key` ends the run with status 1 and the terminal given
+/// back.
+void expectErrorScreenAndKey(TerminalSession& session,
+                             const std::string& message,
+                             const std::string& key = "x");
+
+/// Holds the time the timeout was armed before its screen came to the
+/// expiry window.
+void expectExpiryWindow(std::chrono::steady_clock::duration armed);

@@ -1,6 +1,6 @@
 // The built zolmar under faults and load: broken files, every way a run can
 // end with the terminal given back, a misbehaving line played by zolmar-sim,
-// and a machine whose every core is busy.
+// and a busy machine.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -32,7 +32,6 @@ using std::chrono::seconds;
 using std::chrono::steady_clock;
 
 const std::string kDone = "Scrittura FLASH EPROM effettuata.";
-const std::string kTimeoutMessage = "Timeout: il TERMINALE non risponde.";
 
 /// An earlier image file that no compile of DEMO.TXT would write.
 std::string earlierImage() {
@@ -67,24 +66,10 @@ std::string folderListing(const fs::path& folder) {
   return listing;
 }
 
-/// An error screen with `message`; a key ends the run with status 1 and the
-/// terminal given back.
-void expectErrorScreenAndKey(TerminalSession& session,
-                             const std::string& message) {
-  ASSERT_TRUE(session.waitForRow(24, kPressAKey))
-      << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
-  EXPECT_EQ(session.row(22), message);
-  session.type("x");
-  EXPECT_EQ(session.waitForExit(), 1);
-  expectTerminalGivenBack(session);
-}
-
 // ---------------------------------------------------------------------------
 // File faults against real files
 
-/// The tool started through sh, which sets a resource limit first and
-/// ignores SIGXFSZ, so that writing past the limit fails with EFBIG instead
-/// of killing the process. The ignored signal stays ignored across exec.
+/// The tool started through sh, which sets a resource limit first.
 std::vector<std::string> underShell(const std::string& setUp,
                                     const std::vector<std::string>& args) {
   std::vector<std::string> all = {"-c", setUp + "; exec \"$0\" \"$@\"",
@@ -99,6 +84,7 @@ struct FileFaultCase {
   std::string shellSetUp;  ///< empty: the tool is started directly
   std::vector<std::string> args;
   const char* message;
+  std::string cause;  ///< on standard error; "@" stands for the folder
 };
 
 /// The message file and an earlier image file with a mode of its own.
@@ -114,7 +100,8 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        messageAndEarlierImage,
        "",
        {"/C", "MANCA/DEMO"},
-       "File non trovato."},
+       "File non trovato.",
+       "MANCA/: No such file or directory"},
       {"the image file is read-only",
        [](const ScratchFolder& folder) {
          messageAndEarlierImage(folder);
@@ -122,7 +109,8 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        },
        "",
        {"/C", "DEMO"},
-       "Errore fatale (75)"},
+       "Errore fatale (75)",
+       "DEMO.EPR: the file is read-only"},
       {"the image file is a link to a read-only file",
        [](const ScratchFolder& folder) {
          folder.write("DEMO.TXT", demoSource());
@@ -133,7 +121,8 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        },
        "",
        {"/C", "DEMO"},
-       "Errore fatale (75)"},
+       "Errore fatale (75)",
+       "@/store/real.epr: the file is read-only"},
       {"a folder stands where the image file goes",
        [](const ScratchFolder& folder) {
          folder.write("DEMO.TXT", demoSource());
@@ -142,13 +131,16 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        },
        "",
        {"/C", "DEMO"},
-       "Errore fatale (75)"},
-      // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes.
-      {"no room to write the image",
+       "Errore fatale (75)",
+       "DEMO.EPR: Is a directory"},
+      // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes. The
+      // tool itself ignores SIGXFSZ, so the write fails with EFBIG.
+      {"a file-size limit stops the image part-way",
        messageAndEarlierImage,
-       "ulimit -f 8; trap '' XFSZ",
+       "ulimit -f 8",
        {"/C", "DEMO"},
-       "Errore fatale (61)"},
+       "Errore fatale (61)",
+       ".DEMO.EPR.1.tmp: File too large"},
   };
   for (const FileFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +153,12 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
           c.shellSetUp.empty() ? c.args : underShell(c.shellSetUp, c.args),
           folder.path);
       expectErrorScreenAndKey(session, c.message);
+      // The folder as the system names it, its links resolved.
+      std::string cause = c.cause;
+      if (cause.starts_with("@")) {
+        cause.replace(0, 1, fs::canonical(folder.path).string());
+      }
+      EXPECT_EQ(session.standardError(), "zolmar: " + cause + "\n");
     }
     EXPECT_EQ(folderListing(folder.path), before);
   }
@@ -246,11 +244,12 @@ TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
   const WayOut waysOut[] = {
       {"Escape", [](TerminalSession& s) { s.type("\x1b"); }},
       // A break request takes effect at the next key, which otherwise the
-      // ready wait ignores.
+      // ready wait ignores. The key goes once the signal's handler has run,
+      // so that the tool sees the request before the key.
       {"SIGINT and a key",
        [](TerminalSession& s) {
          s.signal(SIGINT);
-         std::this_thread::sleep_for(milliseconds(100));
+         ASSERT_TRUE(s.waitUntilDelivered(SIGINT));
          s.type("x");
        }},
       {"SIGTERM", [](TerminalSession& s) { s.signal(SIGTERM); }},
@@ -270,6 +269,7 @@ TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
     way.act(session);
     EXPECT_EQ(session.waitForExit(), 1);
     expectTerminalGivenBack(session);
+    EXPECT_EQ(session.standardError(), "") << "nothing to say on these ends";
     // The port was given back: the simulator saw the exchange end.
     const std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
@@ -393,7 +393,7 @@ TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
 }
 
 // ---------------------------------------------------------------------------
-// Every core busy
+// A busy machine
 
 /// The "Stream time: X s" of a summary, in seconds (-1 when absent).
 double streamSeconds(const std::string& summary) {
@@ -441,8 +441,7 @@ TEST(LoadedMachineEndToEnd, TheTimeoutStillComesAfter20Seconds) {
   const bool shown = session.waitForRow(24, kPressAKey, 2 * kDeadline);
   const auto waited = steady_clock::now() - prompt;
   ASSERT_TRUE(shown) << "row 2: " << session.row(2);
-  EXPECT_GE(waited, seconds(19));
-  EXPECT_LT(waited, seconds(25));
+  expectExpiryWindow(waited);
   expectErrorScreenAndKey(session, kTimeoutMessage);
   const std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -138,6 +141,11 @@ TerminalSession::TerminalSession(const std::string& program,
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (tcgetattr(slave_, &atStart_) != 0) throwErrno("tcgetattr");
 
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) throwErrno("pipe");
+  errors_ = errorPipe[0];
+  fcntl(errors_, F_SETFL, fcntl(errors_, F_GETFL) | O_NONBLOCK);
+
   vt_ = vterm_new(kRows, kCols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -152,9 +160,10 @@ TerminalSession::TerminalSession(const std::string& program,
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
-    dup2(slave_, STDERR_FILENO);
+    dup2(errorPipe[1], STDERR_FILENO);
     start.exec();
   }
+  close(errorPipe[1]);
 }
 
 TerminalSession::~TerminalSession() {
@@ -165,10 +174,50 @@ TerminalSession::~TerminalSession() {
   vterm_free(vt_);
   if (master_ >= 0) close(master_);
   close(slave_);
+  close(errors_);
 }
 
 void TerminalSession::signal(int number) {
   if (!exited_ && kill(child_, number) != 0) throwErrno("kill");
+}
+
+bool TerminalSession::waitUntilDelivered(int number) {
+  // A signal sent to a process waits in its shared pending set ("ShdPnd",
+  // a hexadecimal mask with bit n-1 for signal n) until a thread takes it.
+  const std::uint64_t bit = std::uint64_t{1} << (number - 1);
+  const std::string status = "/proc/" + std::to_string(child_) + "/status";
+  return waitFor([&] {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.starts_with("ShdPnd:")) {
+        return (std::stoull(line.substr(7), nullptr, 16) & bit) == 0;
+      }
+    }
+    return true;  // the child has gone
+  });
+}
+
+bool TerminalSession::takeErrors() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+    if (got > 0) {
+      errorText_.append(buffer, static_cast<size_t>(got));
+      continue;
+    }
+    return got < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+}
+
+std::string TerminalSession::standardError() {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (takeErrors() && msLeft(deadline) > 0) {
+    pollfd ready{errors_, POLLIN, 0};
+    poll(&ready, 1,
+         static_cast<int>(std::min<std::int64_t>(msLeft(deadline), 50)));
+  }
+  return errorText_;
 }
 
 bool TerminalSession::waitUntilStopped() {
@@ -203,6 +252,7 @@ void TerminalSession::type(const std::string& keys) {
 }
 
 void TerminalSession::pump(int waitMs) {
+  takeErrors();
   // After a hang-up there is nothing to read: poll then only waits.
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, waitMs) <= 0) return;

@@ -35,10 +35,12 @@ struct ScratchFolder {
 inline constexpr std::chrono::seconds kDeadline{20};
 
 /// One run of a program in a pseudo-terminal: a child in its own session
-/// with the pseudo-terminal as its controlling terminal and standard input,
-/// output and error; the parent keeps the master for the screen and the
-/// keys and the slave to read the terminal settings, also after the child
-/// has gone. Owns the pseudo-terminal, the child and the libvterm screen.
+/// with the pseudo-terminal as its controlling terminal and standard input
+/// and output, and its standard error in a pipe of its own, so that what
+/// it says there is read apart from the screen; the parent keeps the master
+/// for the screen and the keys and the slave to read the terminal settings,
+/// also after the child has gone. Owns the pseudo-terminal, the pipe, the
+/// child and the libvterm screen.
 class TerminalSession {
  public:
   /// Starts `program` with `args` in `folder` with TERM=xterm and
@@ -68,9 +70,17 @@ class TerminalSession {
   int waitForExit();
   bool running();
 
+  /// Everything the child wrote to standard error, once it has ended (read
+  /// until the pipe's end, at most a deadline).
+  std::string standardError();
+
   pid_t pid() const { return child_; }
   /// Sends a signal to the child, as kill(1) would.
   void signal(int number);
+  /// Waits until a signal sent to the child is no longer pending: its
+  /// handler has run, or is the next thing the child runs. False when it
+  /// stayed pending until the deadline.
+  bool waitUntilDelivered(int number);
   /// Reads output until the child has stopped (SIGSTOP or the like); false
   /// when it did not stop in time or ended instead.
   bool waitUntilStopped();
@@ -90,10 +100,16 @@ class TerminalSession {
   termios settingsNow() const;
 
  private:
-  /// Feeds what output is there to libvterm, waiting up to `waitMs` for it.
+  /// Feeds what output is there to libvterm, waiting up to `waitMs` for it,
+  /// and takes what standard error holds.
   void pump(int waitMs);
+  /// Takes what the standard error pipe holds without waiting; false at
+  /// its end.
+  bool takeErrors();
 
   int master_ = -1;
+  int errors_ = -1;  ///< the read end of the child's standard error
+  std::string errorText_;
   int slave_ = -1;
   pid_t child_ = -1;
   int exitStatus_ = -1;

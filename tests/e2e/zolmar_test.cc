@@ -20,23 +20,6 @@ std::string messageFile(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-/// Waits for an error screen: the message on row 22 and the prompt on row
-/// 24, with the tool waiting for a key (cursor hidden, raw keyboard).
-void expectErrorScreen(TerminalSession& session, const std::string& message) {
-  ASSERT_TRUE(session.waitForRow(24, "Premere un tasto..."))
-      << "row 24: " << session.row(24);
-  EXPECT_EQ(session.row(22), message);
-  EXPECT_TRUE(session.running()) << "ended without waiting for a key";
-  EXPECT_FALSE(session.cursorVisible());
-  EXPECT_FALSE(sameSettings(session.settingsNow(), session.settingsAtStart()))
-      << "keyboard not in raw mode during the run";
-  for (int row = 1; row <= 25; ++row) {
-    if (row != 22 && row != 24) {
-      EXPECT_EQ(session.row(row), "") << row;
-    }
-  }
-}
-
 TEST(ZolmarEndToEnd, EmptyCommandLineShowsTheUsageScreen) {
   ScratchFolder folder;
   TerminalSession session(kZolmar, {}, folder.path);
@@ -67,11 +50,8 @@ TEST(ZolmarEndToEnd, EmptyCommandLineShowsTheUsageScreen) {
 TEST(ZolmarEndToEnd, TailWithoutOptionsWaitsForAKeyAndFails) {
   ScratchFolder folder;
   TerminalSession session(kZolmar, {"DEMO"}, folder.path);
-  expectErrorScreen(session,
-                    "Errore: /opzioni non trovate prima del nome del file.");
-  session.type("x");
-  EXPECT_EQ(session.waitForExit(), 1);
-  expectTerminalGivenBack(session);
+  expectErrorScreenAndKey(
+      session, "Errore: /opzioni non trovate prima del nome del file.");
 }
 
 TEST(ZolmarEndToEnd, CompilesTheDemoFile) {
@@ -113,10 +93,7 @@ TEST(ZolmarEndToEnd, WrongLineShowsTheLineErrorAndWritesNoImage) {
     ScratchFolder folder;
     folder.write("BAD.TXT", messageFile(c.lines));
     TerminalSession session(kZolmar, {"/C BAD"}, folder.path);
-    expectErrorScreen(session, c.message);
-    session.type("\r");
-    EXPECT_EQ(session.waitForExit(), 1);
-    expectTerminalGivenBack(session);
+    expectErrorScreenAndKey(session, c.message, "\r");
     EXPECT_FALSE(folder.read("BAD.EPR").has_value());
   }
 }
@@ -124,10 +101,10 @@ TEST(ZolmarEndToEnd, WrongLineShowsTheLineErrorAndWritesNoImage) {
 TEST(ZolmarEndToEnd, MissingMessageFileIsNotFound) {
   ScratchFolder folder;
   TerminalSession session(kZolmar, {"/C", "NOPE"}, folder.path);
-  expectErrorScreen(session, "File non trovato.");
-  session.type("\x1b");
-  EXPECT_EQ(session.waitForExit(), 1);
-  expectTerminalGivenBack(session);
+  expectErrorScreenAndKey(session, "File non trovato.", "\x1b");
+  // The cause, after the screen, on standard error.
+  EXPECT_EQ(session.standardError(),
+            "zolmar: NOPE.TXT: No such file or directory\n");
 }
 
 TEST(ZolmarEndToEnd, InAScriptPrintsOnlyTheFinalScreenText) {

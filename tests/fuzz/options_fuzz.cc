@@ -1,8 +1,12 @@
 // The option scan over arbitrary command tails.
 //
-// Checks the flags and lastOptionPos against a search of its own on an
-// upper-case copy made apart from the code under test, and that the file
-// name is the trimmed part of the tail as typed after the right-most option.
+// Checks the result against the rules, on an upper-case copy made apart
+// from the code under test: everything before the right-most option taken
+// is spaces and words made only of option texts, and its option texts are
+// exactly the flags set; the name is the trimmed rest of the tail, and the
+// scan stopped where it had to (the word after the options is not made of
+// options only, and gives none of its own unless the rest of it holds no
+// "/"); the chosen port is the lowest given.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,45 +46,107 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+constexpr std::array<std::string_view, 5> kOptions = {"/C", "/1", "/2", "/3",
+                                                      "/4"};
+
+/// The option (0 for /C, 1 to 4 for the ports) that starts at `at`, or -1.
+int optionAt(std::string_view upper, std::size_t at) {
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (upper.substr(at, 2) == kOptions[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+/// The bytes of option texts, one after the other, from the start of word.
+std::size_t optionRun(std::string_view word) {
+  std::size_t length = 0;
+  while (optionAt(word, length) >= 0) length += 2;
+  return length;
+}
+
+/// Whether the scan had to take options from a word that begins the name.
+bool givesOptions(std::string_view word) {
+  std::size_t run = optionRun(word);
+  return run > 0 && word.find('/', run) == std::string_view::npos;
+}
+
+std::string_view firstWord(std::string_view text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  text.remove_prefix(start);
+  return text.substr(0, text.find(' '));
+}
+
+/// The options in the part of the tail before the name, each word of which
+/// must be made of option texts only; nothing when one is not.
+std::optional<std::array<bool, 5>> optionsIn(std::string_view upper) {
+  std::array<bool, 5> found{};
+  std::size_t at = 0;
+  while (at < upper.size()) {
+    if (upper[at] == ' ') {
+      ++at;
+      continue;
+    }
+    int option = optionAt(upper, at);
+    if (option < 0) return std::nullopt;
+    found[static_cast<std::size_t>(option)] = true;
+    at += 2;
+  }
+  return found;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view tail(reinterpret_cast<const char*>(data), size);
-  std::string upper = folded(tail);
-  constexpr std::array<std::string_view, 5> kOptions = {"/C", "/1", "/2", "/3",
-                                                        "/4"};
-  std::array<bool, 5> found{};
-  std::size_t lastPos = 0;  // 1-based; 0 for none
-  for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    std::size_t at = upper.find(kOptions[i]);
-    found[i] = at != std::string::npos;
-    if (found[i] && at + 1 > lastPos) lastPos = at + 1;
-  }
+  // Command tails are far shorter than the 16-bit position can count.
+  if (size > 32000) return 0;
+  const std::string upper = folded(tail);
 
   std::optional<RunOptions> options = scanOptions(tail);
-  check(options.has_value() == (lastPos > 0),
-        "an option found where there is none, or missed");
-  if (!options) return 0;
-  check(options->doCompile == found[0] && options->port1 == found[1] &&
-            options->port2 == found[2] && options->port3 == found[3] &&
-            options->port4 == found[4],
-        "the flags differ from the first occurrences of the options");
-  // lastOptionPos is a 16-bit counter; command tails are far shorter.
-  if (lastPos <= 32767) {
-    check(options->lastOptionPos == static_cast<std::int16_t>(lastPos),
-          "lastOptionPos is not the right-most option's position");
+  if (!options) {
+    check(!givesOptions(firstWord(upper)),
+          "no option found where the first word has some");
+    return 0;
   }
-  check(tail.find(options->fileName) != std::string_view::npos,
-        "the file name is not part of the tail");
-  check(options->fileName == trimmed(tail.substr(lastPos + 1)),
+  check(options->lastOptionPos >= 1, "options found at no position");
+  const auto lastPos = static_cast<std::size_t>(options->lastOptionPos);
+  check(optionAt(upper, lastPos - 1) >= 0,
+        "lastOptionPos is not where an option text stands");
+
+  const std::size_t nameStart = lastPos + 1;  // 0-based, after the option
+  std::optional<std::array<bool, 5>> found =
+      optionsIn(std::string_view(upper).substr(0, nameStart));
+  check(found.has_value(),
+        "something other than option texts before the last option taken");
+  check(options->doCompile == (*found)[0] && options->port1 == (*found)[1] &&
+            options->port2 == (*found)[2] && options->port3 == (*found)[3] &&
+            options->port4 == (*found)[4],
+        "the flags differ from the options before the name");
+
+  const std::string_view rest = std::string_view(upper).substr(nameStart);
+  if (!rest.empty() && rest[0] != ' ') {
+    // The name begins inside the word of the last option taken.
+    std::string_view wordRest = rest.substr(0, rest.find(' '));
+    check(optionAt(wordRest, 0) < 0, "an option text left at the name's start");
+    check(wordRest.find('/') == std::string_view::npos,
+          "options taken from the start of a path");
+  } else {
+    std::string_view word = firstWord(rest);
+    check(word.empty() || optionRun(word) < word.size(),
+          "a word of options only left in the name");
+    check(!givesOptions(word), "the options at the name's start left there");
+  }
+
+  check(options->fileName == trimmed(tail.substr(nameStart)),
         "the file name is not the trimmed text after the last option");
   int port = chosenPort(*options);
-  int expectedPort = found[1]   ? 1
-                     : found[2] ? 2
-                     : found[3] ? 3
-                     : found[4] ? 4
-                                : 0;
+  int expectedPort = (*found)[1]   ? 1
+                     : (*found)[2] ? 2
+                     : (*found)[3] ? 3
+                     : (*found)[4] ? 4
+                                   : 0;
   check(port == expectedPort, "the chosen port is not the lowest given");
   return 0;
 }

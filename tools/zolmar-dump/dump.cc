@@ -1,11 +1,13 @@
 #include "dump.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <span>
 
 #include "console/failure.h"
+#include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image.h"
@@ -208,17 +210,14 @@ std::string differingMessages(Bytes before, Bytes after, Charset set) {
   return out;
 }
 
-/// The name of the image file for what the user typed: as it is when it
-/// ends in ".EPR" in any letter case, else with ".EPR" added.
+/// The image file for what the user typed, as the tool forms it: the name
+/// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
+/// case) when no file of the name as typed is there.
 std::string imageFileName(const std::string& name) {
-  constexpr std::string_view kExtension = ".EPR";
-  if (name.size() >= kExtension.size() &&
-      equalIgnoringCase(
-          std::string_view(name).substr(name.size() - kExtension.size()),
-          kExtension)) {
-    return name;
-  }
-  return name + std::string(kExtension);
+  std::string typed = name + ".EPR";
+  std::optional<std::string> shorter = withoutExtension(name);
+  if (!shorter || findFile(typed)) return typed;
+  return *shorter + ".EPR";
 }
 
 /// The command line, read.
@@ -270,10 +269,10 @@ bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
     try {
       images.push_back(readImage(name));
     } catch (const Failure& failure) {
-      result.diagnostics.push_back(
-          "cannot read " + nameText(imageFileName(name)) + ": " +
-          std::string(fileFailureCause(failure.code)) + " (code " +
-          std::to_string(failure.code) + ")");
+      std::string cause = failure.cause.empty() ? name : failure.cause;
+      result.diagnostics.push_back("cannot read " + nameText(cause) +
+                                   " (code " + std::to_string(failure.code) +
+                                   ")");
       result.exitStatus = kExitTrouble;
       return false;
     }
@@ -370,7 +369,7 @@ std::string differences(const ImageFile& before, const ImageFile& after,
 ImageFile readImage(const std::string& name) {
   std::string fullName = imageFileName(name);
   std::optional<std::string> found = findFile(fullName);
-  if (!found) fail(failure::kFileNotFound);
+  if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
   FileHandle file;
   if (int error = openForReading(*found, file)) failFile(error, *found);
   // One byte more than an image tells a longer file, without reading a
@@ -392,35 +391,6 @@ ImageFile readImage(const std::string& name) {
   bytes.resize(std::min(have, kImageSize));
   image.bytes = std::move(bytes);
   return image;
-}
-
-std::string_view fileFailureCause(int code) {
-  switch (code) {
-    case failure::kFileNotFound:
-      return "no such file";
-    case failure::kPathNotFound:
-      return "a folder on its path does not exist";
-    case failure::kAccessDenied:
-      return "access refused";
-    case failure::kBadFileName:
-      return "not a possible file name";
-    case failure::kWriteProtected:
-      return "another program holds it";
-    case failure::kTooManyFiles:
-      return "too many files open";
-    case failure::kDeviceUnavailable:
-      return "no such device";
-    case failure::kDriveNotReady:
-      return "the drive is not ready";
-    case failure::kMediumFault:
-      return "a fault of the disk";
-    case failure::kDeviceIoError:
-      return "a fault of the device";
-    case failure::kOutOfMemory:
-      return "not enough memory";
-    default:
-      return "the file system refused it";
-  }
 }
 
 std::string_view dumpUsage() {

@@ -54,12 +54,9 @@ std::string differences(const ImageFile& before, const ImageFile& after,
                         Charset set);
 
 /// Reads the image file the user named: the name with or without ".EPR",
-/// looked up as the tool looks up its files. Raises the file's failure
-/// code.
+/// formed and looked up as the tool forms and looks up its image file.
+/// Raises the file's failure code with its cause.
 ImageFile readImage(const std::string& name);
-
-/// The English cause of a failure code of a file operation.
-std::string_view fileFailureCause(int code);
 
 /// What one run of zolmar-dump prints and how it ends.
 struct DumpResult {

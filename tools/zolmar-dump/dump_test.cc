@@ -260,13 +260,21 @@ class DumpRunTest : public testing::Test {
 
 TEST_F(DumpRunTest, FindsTheImageFileAsTheToolDoes) {
   fake::files().addFile("impianto/Demo.epr", imageOf(1, 4, {{0, "ok"}}));
-  for (std::string name :
-       {"impianto/DEMO", "impianto/demo.EPR", "impianto/Demo.epr"}) {
-    DumpResult result = dump({name});
-    EXPECT_EQ(result.exitStatus, kExitGood) << name;
-    EXPECT_TRUE(
-        result.output.starts_with("Image file: impianto/Demo.epr\n"
-                                  "Slave: 4\n"))
+  fake::files().addFile("impianto/X.EPR.EPR", imageOf(1, 5));
+  struct Case {
+    std::string typed;
+    std::string found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"impianto/DEMO", "impianto/Demo.epr"},
+           {"impianto/demo.EPR", "impianto/Demo.epr"},
+           {"impianto/Demo.txt", "impianto/Demo.epr"},
+           // The name as typed wins where it is there.
+           {"impianto/x.epr", "impianto/X.EPR.EPR"},
+       }) {
+    DumpResult result = dump({c.typed});
+    EXPECT_EQ(result.exitStatus, kExitGood) << c.typed;
+    EXPECT_TRUE(result.output.starts_with("Image file: " + c.found + "\n"))
         << result.output;
     EXPECT_TRUE(result.diagnostics.empty());
   }
@@ -281,14 +289,15 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
     std::string cause;
   };
   for (const Case& c : std::vector<Case>{
-           {{"NONE"}, "cannot read NONE.EPR: no such file (code 53)"},
+           {{"NONE"},
+            "cannot read NONE.EPR: No such file or directory (code 53)"},
            {{"gone/DEMO"},
-            "cannot read gone/DEMO.EPR: a folder on its path does not exist "
-            "(code 76)"},
-           {{"DE*"}, "cannot read DE*.EPR: not a possible file name (code 64)"},
-           {{"FOLDER"}, "cannot read FOLDER.EPR: access refused (code 75)"},
+            "cannot read gone/: No such file or directory (code 76)"},
+           {{"DE*"},
+            "cannot read DE*.EPR: a file name may not hold * or ? (code 64)"},
+           {{"FOLDER"}, "cannot read FOLDER.EPR: Is a directory (code 75)"},
            {{"--diff", "DEMO", "NONE"},
-            "cannot read NONE.EPR: no such file (code 53)"},
+            "cannot read NONE.EPR: No such file or directory (code 53)"},
        }) {
     DumpResult result = dump(c.args);
     EXPECT_EQ(result.exitStatus, kExitTrouble) << c.cause;
@@ -298,7 +307,7 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
   fake::files().failNext(fake::Op::kRead, EIO);
   EXPECT_EQ(dump({"DEMO"}).diagnostics,
             std::vector<std::string>{
-                "cannot read DEMO.EPR: a fault of the disk (code 72)"});
+                "cannot read DEMO.EPR: Input/output error (code 72)"});
   EXPECT_EQ(fake::files().openHandles(), 0);
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/clock.h"
 #include "sim.h"
+#include "zolmar_version.h"
 
 namespace {
 
@@ -241,6 +242,10 @@ int main(int argc, char** argv) {
   const SimOptions& options = parsed.options;
   if (options.help) {
     std::fputs(std::string(simUsage()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("zolmar-sim %s\n", kZolmarVersion);
     return 0;
   }
 

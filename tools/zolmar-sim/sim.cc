@@ -161,6 +161,7 @@ std::string_view simUsage() {
          "                  [--answer MODE] [--reply-delay SECONDS]\n"
          "                  [--garbage BYTES] [--vanish-after BYTES]\n"
          "                  [--save FILE] [--show-clock] [--repeat]\n"
+         "       zolmar-sim --help | --version\n"
          "Plays a ZOLMAR operator terminal on a pseudo-terminal.\n"
          "  --link PATH          symbolic link to the device (replaced if it\n"
          "                       exists, removed at exit)\n"
@@ -176,7 +177,9 @@ std::string_view simUsage() {
          "  --save FILE          write the received bytes to FILE\n"
          "  --show-clock         end the summary with the monotonic clock\n"
          "                       time of the first request\n"
-         "  --repeat             serve one exchange after another\n";
+         "  --repeat             serve one exchange after another\n"
+         "  --help, -h           print this text and end\n"
+         "  --version, -V        print the version and end\n";
 }
 
 ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
@@ -194,6 +197,10 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--version" || arg == "-V") {
+      options.version = true;
       continue;
     }
     bool takesValue = arg == "--link" || arg == "--power-on" ||

@@ -32,6 +32,7 @@ struct SimOptions {
   bool showClock = false;  ///< the summary gives the first request's time
   bool repeat = false;
   bool help = false;
+  bool version = false;  ///< --version: print the version line and end
 };
 
 /// The command line read into options, or why it could not be.

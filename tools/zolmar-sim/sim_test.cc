@@ -62,6 +62,12 @@ TEST(SimOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(parsed.options.garbageBytes, 40u);
   EXPECT_EQ(parsed.options.vanishAfterBytes, 1000u);
   EXPECT_TRUE(parsed.options.showClock);
+  for (const char* arg : {"--help", "-h"}) {
+    EXPECT_TRUE(parseSimOptions({arg}).options.help) << arg;
+  }
+  for (const char* arg : {"--version", "-V"}) {
+    EXPECT_TRUE(parseSimOptions({arg}).options.version) << arg;
+  }
 
   SimOptions defaults = parseSimOptions({}).options;
   EXPECT_EQ(defaults.powerOnNs, 1000 * kMs);
@@ -70,6 +76,7 @@ TEST(SimOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(defaults.garbageBytes, 0u);
   EXPECT_EQ(defaults.vanishAfterBytes, 0u);
   EXPECT_FALSE(defaults.showClock);
+  EXPECT_FALSE(defaults.version);
 }
 
 TEST(SimOptionsTest, RefusesBadCommandLines) {

@@ -1,0 +1,15 @@
+// What the user is told, on standard error, when a COM port was refused:
+// the port and its device, what the system said, and what to do about it.
+#pragma once
+
+#include <string>
+
+#include "platform/serial_refusal.h"
+
+/// How the notices name a port: "COM1 (/dev/ttyUSB0)".
+std::string portLabel(int port, const std::string& device);
+
+/// The cause of the refusal `error` of COM port `port`, whose device is
+/// `device`, from what the system tells of it. One line.
+std::string portRefusalCause(int port, const std::string& device, int error,
+                             const SerialRefusalFacts& facts);

@@ -1,0 +1,85 @@
+#include "download/port_refusal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+SerialRefusalFacts devices(std::vector<std::string> found) {
+  SerialRefusalFacts facts;
+  facts.searched = "/dev/ttyUSB*";
+  facts.serialDevices = std::move(found);
+  return facts;
+}
+
+SerialRefusalFacts permission(bool groupMayOpen, bool now, bool listed) {
+  SerialRefusalFacts facts;
+  facts.group = "dialout";
+  facts.groupMayOpen = groupMayOpen;
+  facts.user = "carlo";
+  facts.inGroupNow = now;
+  facts.inGroupListed = listed;
+  return facts;
+}
+
+SerialRefusalFacts held(std::vector<DeviceHolder> holders,
+                        std::string lockFile = "") {
+  SerialRefusalFacts facts;
+  facts.holders = std::move(holders);
+  facts.lockFile = std::move(lockFile);
+  return facts;
+}
+
+TEST(PortRefusalCause, NamesThePortTheReasonAndWhatToDo) {
+  struct Case {
+    int error;
+    SerialRefusalFacts facts;
+    std::string cause;  ///< after "COM2 (/dev/ttyUSB0): "
+  };
+  const Case cases[] = {
+      {ENOENT, devices({"/dev/serial/by-id/usb-FTDI-if00", "/dev/ttyUSB1"}),
+       "No such file or directory; serial devices here: "
+       "/dev/serial/by-id/usb-FTDI-if00, /dev/ttyUSB1; name it with "
+       "ZOLMAR_COM2=DEVICE"},
+      {ENXIO, devices({}),
+       "No such device or address; no serial device found (looked for "
+       "/dev/ttyUSB*): plug the adapter in, then name it with "
+       "ZOLMAR_COM2=DEVICE"},
+      {ENOENT, {}, "No such file or directory"},  // nothing looked into
+      {EACCES, permission(true, false, false),
+       "Permission denied; it belongs to group dialout, which user carlo is "
+       "not in: add the user with \"sudo usermod -aG dialout carlo\", then "
+       "log out and in again"},
+      {EACCES, permission(true, false, true),
+       "Permission denied; user carlo was added to its group dialout after "
+       "this session began: log out and in again (or run \"newgrp "
+       "dialout\")"},
+      {EACCES, permission(true, true, true),
+       "Permission denied; user carlo is in its group dialout already, so "
+       "something else refuses it (an access control list or a security "
+       "module)"},
+      {EACCES, permission(false, false, false),
+       "Permission denied; its permissions do not let its group dialout "
+       "read and write it, so joining that group would not help"},
+      {EACCES, {}, "Permission denied"},
+      {EBUSY, held({{812, "minicom"}}, "/run/lock/LCK..ttyUSB0"),
+       "Device or resource busy; held by process 812 (minicom) through the "
+       "lock file /run/lock/LCK..ttyUSB0: end that program first"},
+      {EBUSY, held({{812, "minicom"}, {900, ""}}),
+       "Device or resource busy; held by process 812 (minicom), process "
+       "900: end that program first"},
+      {EBUSY, {}, "Device or resource busy; another program holds it"},
+      {ENOTTY,
+       {},
+       "Inappropriate ioctl for device; it is not a terminal device: "
+       "ZOLMAR_COM2 must name a serial device"},
+      {EINVAL, {}, "Invalid argument"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(portRefusalCause(2, "/dev/ttyUSB0", c.error, c.facts),
+              "COM2 (/dev/ttyUSB0): " + c.cause);
+  }
+}
+
+}  // namespace

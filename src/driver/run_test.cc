@@ -1,0 +1,97 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake_serial.h"
+#include "support/run_fixture.h"
+
+namespace {
+
+class RunZolmarTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    // No port is there: a download that got as far as opening it shows
+    // that its image file was found.
+    fake::resetSerial();
+    fake::setSerialPort(0);
+  }
+
+  /// Row 22 of the run's last screen, and its exit status in `status`.
+  std::string messageOfRun(const std::string& tail, int& status) {
+    startRun();
+    try {
+      runZolmar(run, tail);
+    } catch (const RunEnded& ended) {
+      status = ended.exitStatus;
+      return rowText(run.screen, 22);
+    }
+    ADD_FAILURE() << "the run did not end";
+    return "";
+  }
+};
+
+TEST_F(RunZolmarTest, HelpRequestsShowTheUsageScreenAndSucceed) {
+  for (const char* tail : {"", "--help", "-h", "/?"}) {
+    SCOPED_TRACE(tail);
+    int status = -1;
+    messageOfRun(tail, status);
+    EXPECT_EQ(status, kExitDone);
+    EXPECT_EQ(rowText(run.screen, 2), "ZOLMAR [/C] [/n] NomeFile");
+    EXPECT_EQ(rowText(run.screen, 11),
+              "Compila DEMO.TXT e trasferisce DEMO.EPR tramite la COM1");
+  }
+}
+
+constexpr const char* kMessages = "SLAVE 2\r\n0 >PRONTA\r\n";
+constexpr const char* kPortMissing = "Dispositivo COM non disponibile.";
+constexpr const char* kNotFound = "File non trovato.";
+
+// A name typed with its extension loses it when the first stage's file is
+// not there under the name as typed; the name stays when it is.
+TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> files;  ///< there before the run
+    const char* message;
+    const char* written;  ///< the image file the compile wrote, or ""
+  };
+  const Case cases[] = {
+      {"/C DEMO.TXT", {"DEMO.TXT"}, "", "DEMO.EPR"},
+      {"/C demo.txt", {"DEMO.TXT"}, "", "DEMO.EPR"},
+      {"/C /1 DEMO.TXT", {"DEMO.TXT"}, kPortMissing, "DEMO.EPR"},
+      {"/1 demo.epr", {"DEMO.EPR"}, kPortMissing, ""},
+      {"/C sub/DEMO.Txt", {"sub/DEMO.TXT"}, "", "sub/DEMO.EPR"},
+      // Either extension, whichever stage comes first.
+      {"/1 DEMO.TXT", {"DEMO.EPR"}, kPortMissing, ""},
+      {"/C DEMO.EPR", {"DEMO.TXT"}, "", "DEMO.EPR"},
+      // A file named with the extension twice is taken as typed.
+      {"/C DEMO.TXT", {"DEMO.TXT", "DEMO.TXT.TXT"}, "", "DEMO.TXT.EPR"},
+      {"/1 DEMO.EPR", {"DEMO.EPR", "DEMO.EPR.EPR"}, kPortMissing, ""},
+      // Dropped once only.
+      {"/C DEMO.TXT.TXT", {"DEMO.TXT"}, kNotFound, ""},
+      // Neither name is there: the stage says so for the shorter one.
+      {"/1 DEMO.EPR", {}, kNotFound, ""},
+      // Other endings stay.
+      {"/C DEMO.BAK", {"DEMO.TXT"}, kNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    fake::resetFiles();
+    for (const std::string& name : c.files) {
+      fake::files().addFile(
+          name, name.ends_with("EPR") ? std::string(28672, '\xFF') : kMessages);
+    }
+    int status = -1;
+    EXPECT_EQ(messageOfRun(c.tail, status), c.message);
+    if (*c.written != '\0') {
+      EXPECT_EQ(fake::files().bytesOf(c.written).size(), 28672u);
+      EXPECT_EQ(fake::files().bytesOf(c.written)[1], 2) << "slave number";
+    }
+  }
+}
+
+}  // namespace

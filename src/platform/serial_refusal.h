@@ -1,0 +1,44 @@
+// What the system can tell about a serial device it refused, so that the
+// user can be told what to do about it. Looked into only after openSerial
+// refused the device, from names, owners and the process table: no device
+// is opened here.
+//
+// Two implementations: serial_refusal-posix.cc for the real system and
+// serial_refusal-fake.cc, which knows nothing, for the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// A process that has the device.
+struct DeviceHolder {
+  int pid = 0;
+  std::string name;  ///< its command name; empty when it cannot be read
+};
+
+/// What is known; each part is filled for the refusals it explains and left
+/// empty when the system does not tell.
+struct SerialRefusalFacts {
+  /// A device that is not there: where serial devices were looked for, and
+  /// those found there, by name.
+  std::string searched;
+  std::vector<std::string> serialDevices;
+
+  /// Permission denied: the device's group and whether its permission bits
+  /// let that group read and write, and the user and whether they are in
+  /// that group now (this process) or only in the group database (added
+  /// since they logged in).
+  std::string group;
+  bool groupMayOpen = false;
+  std::string user;
+  bool inGroupNow = false;
+  bool inGroupListed = false;
+
+  /// Held by another program: who holds it, and the lock file through which
+  /// it does, if it does so by one.
+  std::vector<DeviceHolder> holders;
+  std::string lockFile;
+};
+
+/// What the system tells about the refusal `error` of the device at `path`.
+SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error);

@@ -1,0 +1,115 @@
+// The command line as a shell passes it: options before the name and only
+// there, a name given with its extension, and the conventions of every
+// command-line tool (--help, --version).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "simulator_process.h"
+#include "terminal_session.h"
+#include "zolmar_version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZolmarSim = ZOLMAR_SIM_BINARY;
+
+// A "/c" and a "/1" inside the path are part of the name: the tool once
+// compiled "arlo/DEMO" here.
+TEST(CommandLineEndToEnd, AnOptionLikePartOfAPathIsPartOfTheName) {
+  ScratchFolder folder;
+  fs::create_directories(folder.path / "1" / "carlo");
+  const fs::path image = folder.path / "1" / "carlo" / "DEMO.EPR";
+  folder.write("1/carlo/DEMO.EPR", imageFile(2));
+  SimulatorProcess simulator(
+      folder.path,
+      {"--power-on", "0", "--save", (folder.path / "received.bin").string()});
+  ASSERT_TRUE(simulator.ready());
+  const std::string name = (image.parent_path() / "DEMO").string();
+  TerminalSession session(kZolmar, {"/1", name}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(22, "Scrittura FLASH EPROM effettuata."))
+      << "row 22: " << session.row(22) << "\nrow 24: " << session.row(24);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectTerminalGivenBack(session);
+  const std::string summary = simulator.summary();
+  EXPECT_EQ(folder.read("received.bin"), imageFile(2).substr(0, 512))
+      << summary;
+}
+
+TEST(CommandLineEndToEnd, ANameTypedWithItsExtensionCompiles) {
+  ScratchFolder folder;
+  const std::string source = demoSource();
+  folder.write("DEMO.TXT", source);
+  const std::string lines =
+      std::to_string(std::count(source.begin(), source.end(), '\r'));
+  TerminalSession session(kZolmar, {"/c", "DEMO.TXT"}, folder.path);
+  EXPECT_TRUE(session.waitForRow(24, "LINEA = " + lines + "...OK"))
+      << session.row(24);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectTerminalGivenBack(session);
+  const std::optional<std::string> image = folder.read("DEMO.EPR");
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->size(), 28672u);
+  EXPECT_FALSE(folder.read("DEMO.TXT.EPR").has_value());
+}
+
+TEST(CommandLineEndToEnd, HelpShowsTheUsageScreenAndSucceeds) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(help);
+    ScratchFolder folder;
+    TerminalSession session(kZolmar, {help}, folder.path);
+    EXPECT_TRUE(session.waitForRow(2, "ZOLMAR [/C] [/n] NomeFile"))
+        << session.row(2);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.row(11),
+              "Compila DEMO.TXT e trasferisce DEMO.EPR tramite la COM1");
+    expectTerminalGivenBack(session);
+  }
+}
+
+// The version is one line on standard output. The terminal is not taken
+// for it: what stood on the screen before stays, and no screen is drawn.
+TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
+  const std::string line = std::string("zolmar ") + kZolmarVersion;
+  ScratchFolder folder;
+  for (const char* version : {"--version", "-V"}) {
+    SCOPED_TRACE(version);
+    const PipedRun piped = runPiped(kZolmar, {version}, folder.path);
+    EXPECT_EQ(piped.output, line + "\n");
+    EXPECT_EQ(piped.exitStatus, 0);
+
+    TerminalSession session(
+        "/bin/sh", {"-c", "echo before; exec \"$0\" \"$1\"", kZolmar, version},
+        folder.path);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_TRUE(session.waitForRow(2, line)) << session.row(2);
+    EXPECT_EQ(session.row(1), "before");
+    for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.row(row), "") << row;
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST(CommandLineEndToEnd, TheSimulatorTellsItsVersionAndItsUsage) {
+  ScratchFolder folder;
+  for (const char* version : {"--version", "-V"}) {
+    const PipedRun piped = runPiped(kZolmarSim, {version}, folder.path);
+    EXPECT_EQ(piped.output, std::string("zolmar-sim ") + kZolmarVersion + "\n")
+        << version;
+    EXPECT_EQ(piped.exitStatus, 0);
+  }
+  const PipedRun help = runPiped(kZolmarSim, {"--help"}, folder.path);
+  EXPECT_TRUE(help.output.starts_with("Usage: zolmar-sim ")) << help.output;
+  EXPECT_TRUE(contains(help.output, "--version")) << help.output;
+  EXPECT_EQ(help.exitStatus, 0);
+}
+
+}  // namespace
