@@ -82,51 +82,57 @@ std::string unsayableBytes(std::string_view text) {
   return "";
 }
 
-void headerFaults(const ImageFile& image, std::vector<Fault>& faults) {
-  const Bytes bytes(image.bytes);
+std::optional<Fault> sizeFault(const ImageFile& image) {
   if (image.longer) {
-    faults.push_back(
-        {FaultKind::kSize, -1, "the file is longer than 28672 bytes"});
-  } else if (bytes.size() != kImageSize) {
-    faults.push_back({FaultKind::kSize, -1,
-                      "the file is " + std::to_string(bytes.size()) +
-                          " bytes long, not 28672"});
+    return Fault{FaultKind::kSize, -1, "the file is longer than 28672 bytes"};
   }
+  if (image.bytes.size() == kImageSize) return std::nullopt;
+  return Fault{FaultKind::kSize, -1,
+               "the file is " + std::to_string(image.bytes.size()) +
+                   " bytes long, not 28672"};
+}
+
+std::optional<Fault> pageCountFault(Bytes bytes) {
   std::optional<int> pages = headerByte(bytes, kPageCountByte);
-  if (!pages) {
-    faults.push_back({FaultKind::kPageCount, -1, "no page count"});
-  } else if (!pageCountInRange(*pages)) {
-    faults.push_back(
-        {FaultKind::kPageCount, -1,
-         "page count " + std::to_string(*pages) + ", not 1 to 112"});
-  }
+  if (!pages) return Fault{FaultKind::kPageCount, -1, "no page count"};
+  if (pageCountInRange(*pages)) return std::nullopt;
+  return Fault{FaultKind::kPageCount, -1,
+               "page count " + std::to_string(*pages) + ", not 1 to 112"};
+}
+
+std::optional<Fault> slaveFault(Bytes bytes) {
   std::optional<int> slave = headerByte(bytes, kSlaveByte);
-  if (!slave) {
-    faults.push_back({FaultKind::kSlave, -1, "no slave number"});
-  } else if (*slave < 1 || *slave > kMaxSlave) {
-    faults.push_back({FaultKind::kSlave, -1,
-                      "slave " + std::to_string(*slave) + ", not 1 to 31"});
-  }
+  if (!slave) return Fault{FaultKind::kSlave, -1, "no slave number"};
+  if (*slave >= 1 && *slave <= kMaxSlave) return std::nullopt;
+  return Fault{FaultKind::kSlave, -1,
+               "slave " + std::to_string(*slave) + ", not 1 to 31"};
+}
+
+/// Names the first reserved byte that is not 0xFF.
+std::optional<Fault> reservedFault(Bytes bytes) {
   for (std::size_t i = kFirstReservedByte;
        i < std::min(kHeaderSize, bytes.size()); ++i) {
     if (bytes[i] == kErasedByte) continue;
-    faults.push_back({FaultKind::kReserved, -1,
-                      "reserved bytes 2 to 31 not all 0xFF: byte " +
-                          std::to_string(i) + " is " + hexByte(bytes[i])});
-    break;
+    return Fault{FaultKind::kReserved, -1,
+                 "reserved bytes 2 to 31 not all 0xFF: byte " +
+                     std::to_string(i) + " is " + hexByte(bytes[i])};
   }
+  return std::nullopt;
 }
 
-void messageFaults(const ImageFile& image, std::vector<Fault>& faults) {
-  const Bytes bytes(image.bytes);
+std::optional<Fault> tooFewPagesFault(Bytes bytes) {
   std::optional<int> pages = headerByte(bytes, kPageCountByte);
   int highest = highestMessage(bytes);
-  if (pages && pageCountInRange(*pages) && pageCountFor(highest) > *pages) {
-    faults.push_back({FaultKind::kTooFewPages, highest,
-                      "page count " + std::to_string(*pages) +
-                          ", but message " + std::to_string(highest) +
-                          " needs " + std::to_string(pageCountFor(highest))});
+  if (!pages || !pageCountInRange(*pages) || pageCountFor(highest) <= *pages) {
+    return std::nullopt;
   }
+  return Fault{FaultKind::kTooFewPages, highest,
+               "page count " + std::to_string(*pages) + ", but message " +
+                   std::to_string(highest) + " needs " +
+                   std::to_string(pageCountFor(highest))};
+}
+
+void textByteFaults(Bytes bytes, std::vector<Fault>& faults) {
   for (int n = 0; n < kMessageCount; ++n) {
     std::string held = unsayableBytes(slotText(bytes, n));
     if (held.empty()) continue;
@@ -210,6 +216,56 @@ std::string differingMessages(Bytes before, Bytes after, Charset set) {
   return out;
 }
 
+/// A message file being written, and the faults it says in comments.
+struct MessageFileLines {
+  const std::vector<Fault>& faults;
+  std::vector<std::string> lines;
+
+  void comment(const Fault* fault, std::string_view more = "") {
+    if (fault) lines.push_back("' " + fault->what + std::string(more));
+  }
+};
+
+void slaveLine(Bytes bytes, MessageFileLines& file) {
+  if (const Fault* fault = faultOfKind(file.faults, FaultKind::kSlave)) {
+    file.comment(fault, ": no SLAVE line");
+  } else {
+    file.lines.push_back("SLAVE " + std::to_string(bytes[kSlaveByte]));
+  }
+}
+
+/// The messages in number order, a comment before the first one not sent
+/// and before each whose text holds what no line can.
+void messageLines(Bytes bytes, MessageFileLines& file) {
+  std::size_t sent = downloadLength(bytes);
+  const Fault* tooFew = faultOfKind(file.faults, FaultKind::kTooFewPages);
+  for (int n = 0; n < kMessageCount; ++n) {
+    std::string_view text = slotText(bytes, n);
+    if (text.empty()) continue;
+    if (tooFew && slotStart(n) >= sent) {
+      file.comment(tooFew,
+                   ": the terminal gets none of the messages from here on");
+      tooFew = nullptr;
+    }
+    file.comment(faultOfKind(file.faults, FaultKind::kTextByte, n),
+                 ": the line below leaves it out");
+    file.lines.push_back(messageFileLine(n, text));
+  }
+}
+
+/// The page line where the page count is more than the messages need.
+void pageCountLine(Bytes bytes, MessageFileLines& file) {
+  if (const Fault* fault = faultOfKind(file.faults, FaultKind::kPageCount)) {
+    file.comment(fault, ": the messages give the page count");
+    return;
+  }
+  if (faultOfKind(file.faults, FaultKind::kTooFewPages)) return;
+  int pages = bytes[kPageCountByte];
+  if (pages > pageCountFor(highestMessage(bytes))) {
+    file.lines.push_back(pageLine(pages));
+  }
+}
+
 /// The image file for what the user typed, as the tool forms it: the name
 /// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
 /// case) when no file of the name as typed is there.
@@ -280,12 +336,33 @@ bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
   return true;
 }
 
+/// The listing, or the message file with each fault on standard error too,
+/// since the file itself mostly goes where no one sees it at once.
+void lookInside(const ImageFile& image, bool asMessageFile, Charset set,
+                DumpResult& result) {
+  std::vector<Fault> faults = faultsOf(image);
+  if (asMessageFile) {
+    result.output = messageFileOf(image);
+    for (const Fault& fault : faults) {
+      result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
+    }
+  } else {
+    result.output = listing(image, set);
+  }
+  result.exitStatus = faults.empty() ? kExitGood : kExitFaults;
+}
+
 }  // namespace
 
 std::vector<Fault> faultsOf(const ImageFile& image) {
+  const Bytes bytes(image.bytes);
   std::vector<Fault> faults;
-  headerFaults(image, faults);
-  messageFaults(image, faults);
+  for (std::optional<Fault> fault :
+       {sizeFault(image), pageCountFault(bytes), slaveFault(bytes),
+        reservedFault(bytes), tooFewPagesFault(bytes)}) {
+    if (fault) faults.push_back(*fault);
+  }
+  textByteFaults(bytes, faults);
   return faults;
 }
 
@@ -304,44 +381,17 @@ std::string listing(const ImageFile& image, Charset set) {
 }
 
 std::string messageFileOf(const ImageFile& image) {
-  const Bytes bytes(image.bytes);
   const std::vector<Fault> faults = faultsOf(image);
-  std::vector<std::string> lines;
-  auto comment = [&](const Fault* fault, std::string_view more = "") {
-    if (fault) lines.push_back("' " + fault->what + std::string(more));
-  };
-  lines.push_back(std::string(kFirstLineStart) + nameText(image.path) +
-                  std::string(kFirstLineEnd));
-  comment(faultOfKind(faults, FaultKind::kSize));
-  comment(faultOfKind(faults, FaultKind::kReserved));
-  if (const Fault* fault = faultOfKind(faults, FaultKind::kSlave)) {
-    comment(fault, ": no SLAVE line");
-  } else {
-    lines.push_back("SLAVE " + std::to_string(bytes[kSlaveByte]));
-  }
-  std::size_t sent = downloadLength(bytes);
-  const Fault* tooFew = faultOfKind(faults, FaultKind::kTooFewPages);
-  for (int n = 0; n < kMessageCount; ++n) {
-    std::string_view text = slotText(bytes, n);
-    if (text.empty()) continue;
-    if (tooFew && slotStart(n) >= sent) {
-      comment(tooFew, ": the terminal gets none of the messages from here on");
-      tooFew = nullptr;
-    }
-    comment(faultOfKind(faults, FaultKind::kTextByte, n),
-            ": the line below leaves it out");
-    lines.push_back(messageFileLine(n, text));
-  }
-  if (const Fault* fault = faultOfKind(faults, FaultKind::kPageCount)) {
-    comment(fault, ": the messages give the page count");
-  } else if (!faultOfKind(faults, FaultKind::kTooFewPages)) {
-    int pages = bytes[kPageCountByte];
-    if (pages > pageCountFor(highestMessage(bytes))) {
-      lines.push_back(pageLine(pages));
-    }
-  }
+  MessageFileLines file{faults, {}};
+  file.lines.push_back(std::string(kFirstLineStart) + nameText(image.path) +
+                       std::string(kFirstLineEnd));
+  file.comment(faultOfKind(faults, FaultKind::kSize));
+  file.comment(faultOfKind(faults, FaultKind::kReserved));
+  slaveLine(image.bytes, file);
+  messageLines(image.bytes, file);
+  pageCountLine(image.bytes, file);
   std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
+  for (const std::string& line : file.lines) out += line + "\r\n";
   return out;
 }
 
@@ -432,18 +482,8 @@ DumpResult runDump(const std::vector<std::string>& args, Charset set) {
   if (command.diff) {
     result.output = differences(images[0], images[1], set);
     result.exitStatus = result.output.empty() ? kExitGood : kExitFaults;
-    return result;
-  }
-  const ImageFile& image = images[0];
-  std::vector<Fault> faults = faultsOf(image);
-  if (command.txt) {
-    result.output = messageFileOf(image);
-    for (const Fault& fault : faults) {
-      result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
-    }
   } else {
-    result.output = listing(image, set);
+    lookInside(images[0], command.txt, set, result);
   }
-  result.exitStatus = faults.empty() ? kExitGood : kExitFaults;
   return result;
 }
