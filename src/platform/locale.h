@@ -1,7 +1,5 @@
-// The character set the user's locale says text is in.
-//
-// Only programs that print lines for people (zolmar-dump) ask; the tool's
-// own screens find their set when they take the terminal.
+// The character set the user's locale says text is in: asked by the
+// terminal when the tool takes it, and by zolmar-dump for its listing.
 #pragma once
 
 #include <string>

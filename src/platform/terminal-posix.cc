@@ -8,7 +8,6 @@
 // a new line. Input is never made non-blocking (the descriptor is shared
 // with the shell); readInput reads only what poll says is there.
 #include <fcntl.h>
-#include <langinfo.h>
 #if defined(__linux__)
 #include <linux/kd.h>
 #endif
@@ -18,12 +17,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/locale.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -64,12 +63,6 @@ winsize windowSize(int descriptor) {
   winsize size{};
   if (ioctl(descriptor, TIOCGWINSZ, &size) != 0) return winsize{};
   return size;
-}
-
-std::string localeCodeset() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr ? codeset : "";
 }
 
 /// Only asks; KDGKBMODE needs no permission and fails (ENOTTY, EINVAL) on
