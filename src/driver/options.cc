@@ -5,15 +5,38 @@
 #include <cstddef>
 
 #include "console/text.h"
+#include "platform/command_line.h"
 #include "zolmar_version.h"
 
+namespace {
+
+std::string withoutLeadingSpaces(std::string_view text) {
+  return std::string(
+      text.substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+
+}  // namespace
+
 std::string commandTail(int argc, const char* const* argv) {
+  if (std::optional<std::string> typed = typedCommandLine()) {
+    return tailOfCommandLine(*typed);
+  }
   std::string joined;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) joined += ' ';
     joined += argv[i];
   }
-  return joined.substr(std::min(joined.find_first_not_of(' '), joined.size()));
+  return withoutLeadingSpaces(joined);
+}
+
+std::string tailOfCommandLine(std::string_view line) {
+  bool quoted = false;
+  std::size_t at = 0;
+  for (; at < line.size(); ++at) {
+    if (line[at] == '"') quoted = !quoted;
+    if (!quoted && (line[at] == ' ' || line[at] == '\t')) break;
+  }
+  return withoutLeadingSpaces(line.substr(at));
 }
 
 TailRequest requestOf(std::string_view tail) {

@@ -17,9 +17,15 @@ struct RunOptions {
   std::string fileName;             ///< as typed, without extension
 };
 
-/// The arguments after the program name joined with single spaces, leading
-/// spaces removed.
+/// What follows the program name, leading spaces removed: the command line
+/// as typed where the system keeps it so (tailOfCommandLine), else the
+/// arguments joined with single spaces.
 std::string commandTail(int argc, const char* const* argv);
+
+/// What follows the program name in a command line as typed, leading spaces
+/// removed. The program name ends at the first space or tab outside double
+/// quotes, as Windows reads it; the quotes are not part of the tail.
+std::string tailOfCommandLine(std::string_view line);
 
 /// What a whole tail asks for: a run, the usage screen (nothing, "--help",
 /// "-h" or "/?") or the version line ("--version", "-V").

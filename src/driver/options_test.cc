@@ -29,6 +29,29 @@ TEST(CommandTailTest, JoinsArgumentsWithSingleSpacesAndDropsLeadingSpaces) {
   }
 }
 
+TEST(CommandTailTest, ACommandLineAsTypedLosesOnlyTheProgramName) {
+  struct Case {
+    const char* line;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"zolmar", ""},
+      {"zolmar   ", ""},
+      {"zolmar /C DEMO", "/C DEMO"},
+      // As typed: the runtime's splitting and unquoting never happen.
+      {"zolmar  /C  \"My Demo\"  ", "/C  \"My Demo\"  "},
+      {"ZOLMAR.EXE /c/1 caff\xC3\xA8", "/c/1 caff\xC3\xA8"},
+      {"\"C:\\Program Files\\zolmar.exe\" /1 X", "/1 X"},
+      {"C:\\\"Program Files\"\\zolmar /1 X", "/1 X"},
+      {"zolmar\t/C X", "\t/C X"},
+      {"\"unclosed /C X", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tailOfCommandLine(c.line), c.tail) << "line " << c.line;
+  }
+}
+
 struct ScanCase {
   const char* tail;
   bool compile;

@@ -1,0 +1,13 @@
+// The command line on Windows: GetCommandLineW, as typed, in UTF-8.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/utf16-win32.h"
+
+std::optional<std::string> typedCommandLine() {
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return std::string();
+  return utf8Of(line);
+}
