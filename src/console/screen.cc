@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "console/charset.h"
+#include "platform/charset.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/charset.h"
+#include "platform/charset.h"
 
 /// The cells and the cursor of an addressable text screen. Rows and columns
 /// are counted from 1. A cursor in column cols + 1 is a pending wrap: the

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.h"
+#include "platform/charset.h"
 
 /// A code page 437 text in `set`, so that every byte can be read back:
 /// printable ASCII as it is, a backslash as "\\", control bytes (below 0x20,

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/charset.h"
+#include "platform/charset.h"
 
 /// An image file as read for a look inside.
 struct ImageFile {

@@ -1,5 +1,5 @@
 // Code page 437 in the character sets of terminals.
-#include "console/charset.h"
+#include "platform/charset.h"
 
 #include <algorithm>
 #include <array>
