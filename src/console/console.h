@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
+#include "platform/ecma48.h"
 #include "console/run.h"
 #include "console/screen.h"
 #include "console/text.h"

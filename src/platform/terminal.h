@@ -16,8 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/charset.h"
 
 /// What the tool found of its terminal at start.
 struct TerminalFacts {
@@ -32,6 +35,42 @@ struct TerminalFacts {
   bool linuxConsole = false;  ///< TERM=linux: the bell tone can be set
   int rows = 25;              ///< from TIOCGWINSZ; 25 when 0 or unknown
   int cols = 80;              ///< from TIOCGWINSZ; 80 when 0 or unknown
+};
+
+/// One key: a text of one character (Escape is 27, Ctrl+C is 3, Enter 13) or
+/// of two (0 followed by the PC scan code of a key without a character).
+using Key = std::string;
+
+inline const Key kEscapeKey = Key(1, '\x1b');
+
+/// What the terminal is to show, as the console hands it over: the screen's
+/// cells and cursor, and what goes with them.
+struct Frame {
+  int rows = 25;
+  int cols = 80;
+  /// rows * cols code page 437 bytes, row by row.
+  std::span<const std::uint8_t> cells;
+  /// The cursor, counted from 1. A column of cols + 1 is a pending wrap
+  /// (the text ended in the last cell of the row), shown in the last column.
+  int row = 1;
+  int col = 1;
+  /// False while the run holds the terminal: cursor hidden, light grey on
+  /// black. True gives the terminal back as it was found, its own cursor and
+  /// attributes (and the Linux console's bell tone) again.
+  bool cursorShown = false;
+  /// The whole terminal is blanked before the cells are drawn.
+  bool clearFirst = false;
+  /// The set the terminal shows text in (the cells are code page 437).
+  Charset charset = Charset::kUtf8;
+  /// The bell rings once the cells are drawn.
+  bool bell = false;
+  /// The bell is the Linux console's, whose tone is set to the PC's (800 Hz,
+  /// 247 ms) first; it is put back when the terminal is given back.
+  bool bellTone = false;
+  /// With cursorShown, at the end of the run: a cursor inside a row moves on
+  /// to the start of the next, so that the shell's prompt starts on a line
+  /// of its own, as after the PC's command interpreter.
+  bool endLine = false;
 };
 
 /// Looks at the terminal and, where standard input is one, saves its

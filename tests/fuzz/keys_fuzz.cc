@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/keys.h"
+#include "platform/ecma48.h"
 #include "fuzz_check.h"
 
 namespace {
