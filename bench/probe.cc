@@ -225,7 +225,8 @@ int runFloor(long bytes) {
   int status = 0;
   waitpid(drainer, &status, 0);
   std::printf("line %.6f\n", (lastNs - firstNs) / 1e9);
-  std::printf("user %.6f\n", seconds(after.ru_utime) - seconds(before.ru_utime));
+  std::printf("user %.6f\n",
+              seconds(after.ru_utime) - seconds(before.ru_utime));
   std::printf("system %.6f\n",
               seconds(after.ru_stime) - seconds(before.ru_stime));
   return 0;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "console/run_control.h"
 #include "download/serial_link.h"
@@ -23,6 +25,10 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 const char kPrompt[] =
     "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
 const char kTimeoutMessage[] = "Timeout: il TERMINALE non risponde.";
+const char kDone[] = "Scrittura FLASH EPROM effettuata.";
+
+/// A byte of the terminal's answers or results: {batch, place in the batch}.
+using BytePlace = std::pair<std::size_t, std::size_t>;
 
 /// Plays the ZOLMAR terminal at the other end of the fake line: answers
 /// requests from power-on by a script, skips the requests still in flight,
@@ -30,10 +36,13 @@ const char kTimeoutMessage[] = "Timeout: il TERMINALE non risponde.";
 struct TerminalPlay {
   std::int64_t powerOnNs = 0;
   std::vector<Bytes> answers = {{0xFE}};  ///< the last one ends the wait
-  bool answersWithLineError = false;
+  std::set<BytePlace> markedAnswers;      ///< come with a line error
   std::int64_t replyDelayNs = 0;
   std::size_t imageBytes = 0;  ///< what the tool is to send
   std::vector<Bytes> results = {{0x00}};
+  std::set<BytePlace> markedResults;
+  /// The device counts an overrun as this result batch arrives.
+  std::optional<std::size_t> overrunAtResult;
   std::int64_t resultDelayNs = 100 * kMs;
 
   int requests = 0;
@@ -48,8 +57,10 @@ struct TerminalPlay {
     if (!receiving) {
       ++requests;
       if (nowNs < powerOnNs || answered == answers.size()) return out;
-      for (std::uint8_t reply : answers[answered])
-        out.push_back({nowNs + replyDelayNs, reply, answersWithLineError});
+      const Bytes& batch = answers[answered];
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        out.push_back({nowNs + replyDelayNs, batch[i],
+                       markedAnswers.contains({answered, i})});
       if (++answered == answers.size()) {
         receiving = true;
         readyNs = nowNs;
@@ -65,9 +76,11 @@ struct TerminalPlay {
 
   void report(std::vector<fake::SerialDelivery>& out, std::int64_t nowNs) {
     std::int64_t atNs = nowNs;
-    for (const Bytes& batch : results) {
+    for (std::size_t b = 0; b < results.size(); ++b) {
       atNs += resultDelayNs;
-      for (std::uint8_t byte : batch) out.push_back({atNs, byte, false});
+      if (overrunAtResult == b) fake::countOverrun(atNs);
+      for (std::size_t i = 0; i < results[b].size(); ++i)
+        out.push_back({atNs, results[b][i], markedResults.contains({b, i})});
     }
   }
 };
@@ -290,15 +303,68 @@ TEST_F(DownloadTest, ATerminalThatNeverAnswersTimesOutAfter20Seconds) {
   EXPECT_TRUE(portGivenBack());
 }
 
-TEST_F(DownloadTest, AReadyByteWithALineErrorCountsOnceRepeated) {
-  // The 57 of the take repeats the whole take, which then reads the bytes
-  // still waiting; a 57 shows nothing.
-  imageFile(imageOfPages(1));
-  play.answers = {{0x33}, {0xFE}};
-  play.answersWithLineError = true;
-  EXPECT_EQ(runDownload(), kExitDone);
-  EXPECT_EQ(play.image.size(), 256u);
-  EXPECT_EQ(play.requests, 2);
+TEST_F(DownloadTest, ALineErrorIsNeverTakenAsTheTerminalsAnswer) {
+  // The 57 of the take repeats the whole take, which then reads only the
+  // bytes that came after the one with the error (or after the batch in
+  // which the device counted an overrun); a 57 shows nothing. A terminal
+  // that loses power sends a break: its answer is lost, and the timeout
+  // ends the run. (A pseudo-terminal cannot carry a line error, so this is
+  // tested here on the fake line and not end to end.)
+  struct Case {
+    const char* name;
+    std::vector<Bytes> answers = {{0xFE}};
+    std::set<BytePlace> markedAnswers = {};
+    std::vector<Bytes> results = {{0x00}};
+    std::set<BytePlace> markedResults = {};
+    std::optional<std::size_t> overrunAtResult = {};
+    int requests = 1;
+    const char* message = kDone;
+  };
+  const Case cases[] = {
+      {.name = "a marked 0xFE is not ready",
+       .answers = {{0xFE}, {0xFE}},
+       .markedAnswers = {{0, 0}},
+       .requests = 2},
+      {.name = "what follows the marked byte counts",
+       .answers = {{0x33, 0xFE}},
+       .markedAnswers = {{0, 0}}},
+      {.name = "a ready byte before a marked one is lost",
+       .answers = {{0xFE, 0x33}, {0xFE}},
+       .markedAnswers = {{0, 1}},
+       .requests = 2},
+      {.name = "a break in the result wait is no success",
+       .markedResults = {{0, 0}},
+       .message = kTimeoutMessage},
+      {.name = "a marked write error is no answer either",
+       .results = {{0xFF}},
+       .markedResults = {{0, 0}},
+       .message = kTimeoutMessage},
+      {.name = "the answer after a break counts",
+       .results = {{0x00}, {0x00}},
+       .markedResults = {{0, 0}}},
+      {.name = "an overrun with the result loses it",
+       .overrunAtResult = 0,
+       .message = kTimeoutMessage},
+      {.name = "the answer after an overrun counts",
+       .results = {{0x00}, {0x00}},
+       .overrunAtResult = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    imageFile(imageOfPages(1));
+    play.answers = c.answers;
+    play.markedAnswers = c.markedAnswers;
+    play.results = c.results;
+    play.markedResults = c.markedResults;
+    play.overrunAtResult = c.overrunAtResult;
+    int status = runDownload();
+    EXPECT_EQ(row(22), c.message);
+    EXPECT_EQ(status, c.message == kDone ? kExitDone : kExitFailed);
+    EXPECT_EQ(play.requests, c.requests);
+    EXPECT_EQ(play.image.size(), 256u);
+    EXPECT_TRUE(portGivenBack());
+  }
 }
 
 TEST_F(DownloadTest, FailuresShowTheirScreens) {
