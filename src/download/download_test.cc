@@ -206,6 +206,9 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
     std::vector<Bytes> results;
     const char* message;
     int status;
+    std::set<BytePlace> markedAnswers = {};
+    std::set<BytePlace> markedResults = {};
+    std::optional<std::size_t> overrunAtResult = {};
   };
   const Case cases[] = {
       {{{0x0F}}, {}, "Errore nella cancellazione FLASH EPROM.", kExitFailed},
@@ -218,15 +221,65 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
       // byte means nothing.
       {{{0x00}, {0xFF}, {0x33, 0xFE}, {0x33, 0x0F}, {0xFE, 0x0F}},
        {{0x0F}, {0x1F}, {0xFE}, {0x33, 0xFF}, {0x00, 0xFF}},
-       "Scrittura FLASH EPROM effettuata.",
+       kDone,
        kExitDone},
+      // A line error is never the terminal's answer: the 57 of the take
+      // repeats the whole take, which then reads only the bytes that came
+      // after the one with the error (or after the batch in which the
+      // device counted an overrun); a 57 shows nothing. A terminal that
+      // loses power sends a break: its answer is lost, and the timeout ends
+      // the run. (A pseudo-terminal cannot carry a line error, so this is
+      // tested here on the fake line and not end to end.)
+      {.answers = {{0xFE}, {0xFE}},  // a marked 0xFE is not ready
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 0}}},
+      {.answers = {{0x33, 0xFE}},  // what follows the marked byte counts
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 0}}},
+      {.answers = {{0xFE, 0x33}, {0xFE}},  // a ready byte before it is lost
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 1}}},
+      {.answers = {{0xFE}},  // a break in the result wait
+       .results = {{0x00}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // a marked write error is no answer either
+       .results = {{0xFF}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // the answer after a break counts
+       .results = {{0x00}, {0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // an overrun as the result comes loses it
+       .results = {{0x00}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .overrunAtResult = 0},
+      {.answers = {{0xFE}},  // the answer after an overrun counts
+       .results = {{0x00}, {0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .overrunAtResult = 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
     restart();
     imageFile(imageOfPages(1));
     play.answers = c.answers;
     play.results = c.results;
+    play.markedAnswers = c.markedAnswers;
+    play.markedResults = c.markedResults;
+    play.overrunAtResult = c.overrunAtResult;
     EXPECT_EQ(runDownload(), c.status);
     EXPECT_EQ(row(22), c.message);
     EXPECT_EQ(play.requests, int(c.answers.size()));
@@ -301,70 +354,6 @@ TEST_F(DownloadTest, ATerminalThatNeverAnswersTimesOutAfter20Seconds) {
   EXPECT_LE(waitedNs, ticksToNs(364) + kByteTimeNs);
   EXPECT_EQ(std::int64_t(sent.size()), waitedNs / kByteTimeNs + 1);
   EXPECT_TRUE(portGivenBack());
-}
-
-TEST_F(DownloadTest, ALineErrorIsNeverTakenAsTheTerminalsAnswer) {
-  // The 57 of the take repeats the whole take, which then reads only the
-  // bytes that came after the one with the error (or after the batch in
-  // which the device counted an overrun); a 57 shows nothing. A terminal
-  // that loses power sends a break: its answer is lost, and the timeout
-  // ends the run. (A pseudo-terminal cannot carry a line error, so this is
-  // tested here on the fake line and not end to end.)
-  struct Case {
-    const char* name;
-    std::vector<Bytes> answers = {{0xFE}};
-    std::set<BytePlace> markedAnswers = {};
-    std::vector<Bytes> results = {{0x00}};
-    std::set<BytePlace> markedResults = {};
-    std::optional<std::size_t> overrunAtResult = {};
-    int requests = 1;
-    const char* message = kDone;
-  };
-  const Case cases[] = {
-      {.name = "a marked 0xFE is not ready",
-       .answers = {{0xFE}, {0xFE}},
-       .markedAnswers = {{0, 0}},
-       .requests = 2},
-      {.name = "what follows the marked byte counts",
-       .answers = {{0x33, 0xFE}},
-       .markedAnswers = {{0, 0}}},
-      {.name = "a ready byte before a marked one is lost",
-       .answers = {{0xFE, 0x33}, {0xFE}},
-       .markedAnswers = {{0, 1}},
-       .requests = 2},
-      {.name = "a break in the result wait is no success",
-       .markedResults = {{0, 0}},
-       .message = kTimeoutMessage},
-      {.name = "a marked write error is no answer either",
-       .results = {{0xFF}},
-       .markedResults = {{0, 0}},
-       .message = kTimeoutMessage},
-      {.name = "the answer after a break counts",
-       .results = {{0x00}, {0x00}},
-       .markedResults = {{0, 0}}},
-      {.name = "an overrun with the result loses it",
-       .overrunAtResult = 0,
-       .message = kTimeoutMessage},
-      {.name = "the answer after an overrun counts",
-       .results = {{0x00}, {0x00}},
-       .overrunAtResult = 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    restart();
-    imageFile(imageOfPages(1));
-    play.answers = c.answers;
-    play.markedAnswers = c.markedAnswers;
-    play.results = c.results;
-    play.markedResults = c.markedResults;
-    play.overrunAtResult = c.overrunAtResult;
-    int status = runDownload();
-    EXPECT_EQ(row(22), c.message);
-    EXPECT_EQ(status, c.message == kDone ? kExitDone : kExitFailed);
-    EXPECT_EQ(play.requests, c.requests);
-    EXPECT_EQ(play.image.size(), 256u);
-    EXPECT_TRUE(portGivenBack());
-  }
 }
 
 TEST_F(DownloadTest, FailuresShowTheirScreens) {
