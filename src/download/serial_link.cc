@@ -71,7 +71,8 @@ std::uint8_t takeByte(ReceiveBuffer& buffer) {
 
 namespace {
 
-/// The plain sleep, for a link made without the caller's.
+/// The caller's waits, with a plain sleep and nothing between the turns
+/// where the caller gave none.
 LinkWaits completed(LinkWaits waits) {
   if (!waits.sleepUntil)
     waits.sleepUntil = [](std::int64_t deadlineNs) { sleepUntil(deadlineNs); };
