@@ -219,6 +219,7 @@ std::string serialDevicePath(int port) {
 }
 
 int openSerial(const std::string& path, SerialPort& port) {
+  closeSerial(port);
   Device& d = device();
   std::lock_guard lock(d.mutex);
   advance(d);
@@ -234,7 +235,6 @@ int openSerial(const std::string& path, SerialPort& port) {
   d.readerStopped = false;
   d.readerSawVanish = false;
   dropDueInput(d);
-  closeSerial(port);
   port.device = new SerialDevice;
   return 0;
 }

@@ -141,6 +141,7 @@ std::string serialDevicePath(int port) {
 }
 
 int openSerial(const std::string& path, SerialPort& port) {
+  closeSerial(port);
   auto device = std::make_unique<SerialDevice>();
   device->descriptor =
       ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -152,7 +153,6 @@ int openSerial(const std::string& path, SerialPort& port) {
     return error;
   }
   device->noOutputQueue = isPseudoTerminal(device->descriptor);
-  closeSerial(port);
   port.device = device.release();
   return 0;
 }

@@ -66,7 +66,8 @@ std::string serialDevicePath(int port);
 /// and CREAD, no flow control, framing errors marked), throws away what it
 /// had received, then asserts DTR and RTS. ENOTTY for anything that is not a
 /// terminal, EBUSY when another program holds it. On a refusal nothing stays
-/// changed and nothing stays open.
+/// changed and nothing stays open. A device that `port` held is closed
+/// first.
 int openSerial(const std::string& path, SerialPort& port);
 
 /// Throws away the bytes received and not yet read.
