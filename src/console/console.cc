@@ -1,4 +1,4 @@
-// The console on an ECMA-48 terminal: the screen operations, the frames,
+// The console: the screen operations, the frames handed to the terminal,
 // the keyboard, the beep, the signals, and taking and giving back the
 // terminal.
 #include "console/console.h"
@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-/// Silence after which a lone ESC is the Escape key.
-constexpr std::int64_t kEscapeQuietNs = 50 * kMs;
 /// About one tick of the PC clock: how long a key wait sleeps per turn.
 constexpr std::int64_t kKeyWaitTurnNs = 55 * kMs;
 /// Ticks of the PC clock that the beep holds the run.
@@ -24,19 +22,6 @@ constexpr std::int64_t kBeepTicks = 8;
 /// How recent a sleep's look at the keyboard must be to stand for pollKey's
 /// own: the time between two bytes on the line.
 constexpr std::int64_t kRecentLookNs = kByteTimeNs;
-
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
-constexpr std::string_view kResetAttributes = "\x1b[0m";
-/// The Linux console's bell: 800 Hz for 247 ms, and its defaults again.
-constexpr std::string_view kBellTone = "\x1b[10;800]\x1b[11;247]";
-constexpr std::string_view kBellDefaults = "\x1b[10]\x1b[11]";
-
-/// Where the run ends with the cursor inside a row, the shell's prompt
-/// starts on a line of its own, as after the PC's command interpreter. CR
-/// too, since output processing is left as the user set it.
-constexpr std::string_view kLineBreak = "\r\n";
 
 /// The set the terminal shows: a Linux console in Unicode mode takes UTF-8
 /// whatever the locale says (as when a service or a rescue shell starts
@@ -51,24 +36,47 @@ Charset terminalCharset(const TerminalFacts& facts) {
 void writeChangedLines(Run& run) {
   std::string lines = changedLinesOf(run.screen, run.logged);
   run.logPending = false;
-  if (!lines.empty()) writeOutput(lines);
+  if (!lines.empty()) writeLines(lines);
 }
 
-/// What puts the terminal back as the run found it, in one piece.
-std::string releaseSequence(const Run& run) {
-  std::string bytes;
-  if (run.bellToneSet) bytes += kBellDefaults;
-  bytes += kResetAttributes;
-  bytes += kShowCursor;
-  return bytes;
+/// Whether a frame keeps the terminal, lends it to the shell while the
+/// process is stopped, or gives it back at the end of the run.
+enum class Handing { kKeep, kLend, kGiveBack };
+
+/// The screen as it stands, with what the next frame must bring.
+Frame frameOf(const Run& run, Handing handing) {
+  return Frame{.rows = run.screen.rows,
+               .cols = run.screen.cols,
+               .cells = run.screen.cells,
+               .row = run.screen.row,
+               .col = run.screen.col,
+               .cursorShown = handing != Handing::kKeep,
+               .clearFirst = run.clearPending,
+               .charset = run.charset,
+               .bell = run.bellPending,
+               .bellTone = run.terminal.linuxConsole,
+               .endLine = handing == Handing::kGiveBack};
+}
+
+/// Hands the terminal a frame when it has anything new for it, and counts
+/// the model as sent (the log looks at it at the next wait).
+void sendFrameHanding(Run& run, Handing handing) {
+  bool changed = run.dirty || run.clearPending;
+  if (changed) run.logPending = true;
+  if (run.terminal.outputIsTerminal &&
+      (changed || run.bellPending || handing != Handing::kKeep)) {
+    showFrame(frameOf(run, handing));
+  }
+  run.dirty = false;
+  run.clearPending = false;
+  run.bellPending = false;
+  run.lastFlushNs = monotonicNs();
 }
 
 /// Lends the terminal to the shell while the process is stopped.
 void suspend(Run& run) {
   if (run.consoleTaken) {
-    if (run.terminal.outputIsTerminal) run.output += releaseSequence(run);
-    sendFrame(run);
-    run.bellToneSet = false;
+    sendFrameHanding(run, Handing::kLend);
     giveTerminalBack();
   }
   stopProcess();
@@ -80,24 +88,13 @@ void takeBack(Run& run) {
   if (!run.consoleTaken) return;
   takeTerminalAgain();
   if (!run.terminal.outputIsTerminal) return;
-  writeOutput(std::string(kHideCursor) + std::string(kLightGreyOnBlack));
-  run.shown = blankScreen(run.screen.rows, run.screen.cols);
   run.clearPending = true;
   flushScreen(run);
 }
 
 InputStatus readKeyboard(Run& run, std::int64_t waitNs) {
-  InputStatus status = readInput(run.input, waitNs);
-  switch (status) {
-    case InputStatus::kSome:
-      run.lastInputNs = monotonicNs();
-      break;
-    case InputStatus::kEnded:
-      run.inputEnded = true;
-      break;
-    case InputStatus::kNone:
-      break;
-  }
+  InputStatus status = readKeys(run.keys, waitNs);
+  if (status == InputStatus::kEnded) run.inputEnded = true;
   return status;
 }
 
@@ -111,25 +108,11 @@ bool keyboardNeedsLook(Run& run) {
   return !run.inputEnded && !recentlyEmpty;
 }
 
-/// Nothing more is coming for now: an ESC or an unfinished sequence at the
-/// end of the input stands as it is.
-bool inputQuiet(const Run& run) {
-  return run.inputEnded || monotonicNs() - run.lastInputNs >= kEscapeQuietNs;
-}
-
 /// A recorded break request ends the run here, dropping the typed keys.
 void takeBreakRequest(Run& run) {
   if (!run.breakRequested) return;
-  run.input.clear();
+  run.keys.clear();
   endRun(run, kExitFailed);
-}
-
-/// How long a key wait may sleep before the next poll: until an undecided
-/// ESC prefix becomes decidable, else about one tick.
-std::int64_t keyWaitTurn(const Run& run) {
-  if (run.input.empty()) return kKeyWaitTurnNs;
-  std::int64_t left = run.lastInputNs + kEscapeQuietNs - monotonicNs();
-  return std::max<std::int64_t>(left, 1);
 }
 
 /// Holds the run until the PC clock has advanced `ticks` ticks.
@@ -167,7 +150,7 @@ void sleepWatchingKeyboard(Run& run, std::int64_t deadlineNs) {
       break;
     case SleepEnd::kInput:
       // Taken in now, so that the next sleep does not end at once again; a
-      // descriptor that said readable and gave nothing gets a plain sleep.
+      // terminal that said readable and gave no key gets a plain sleep.
       if (readKeyboard(run, 0) == InputStatus::kNone) sleepUntil(deadlineNs);
       break;
     case SleepEnd::kSignal:
@@ -185,7 +168,6 @@ void setUpConsole(Run& run) {
   run.terminal = takeTerminal();
   run.charset = terminalCharset(run.terminal);
   run.screen = blankScreen(run.terminal.rows, run.terminal.cols);
-  run.shown = run.screen;
   run.logged = run.screen;
   run.logPending = false;
   run.clearPending = false;
@@ -193,22 +175,19 @@ void setUpConsole(Run& run) {
   run.lastFlushNs = run.clockOriginNs;
   installSignalFlags();
   run.consoleTaken = true;
-  if (run.terminal.outputIsTerminal) {
-    writeOutput(std::string(kHideCursor) + std::string(kLightGreyOnBlack));
-  }
+  // The terminal is the run's from here: cursor hidden, one colour.
+  if (run.terminal.outputIsTerminal) showFrame(frameOf(run, Handing::kKeep));
 }
 
 void giveConsoleBack(Run& run) {
   if (!run.consoleTaken) return;
   if (run.terminal.outputIsTerminal) {
-    if (run.screen.col != 1) run.output += kLineBreak;
-    run.output += releaseSequence(run);
-    sendFrame(run);
+    sendFrameHanding(run, Handing::kGiveBack);
   } else {
     // The whole last screen, rows already written included, so the output
     // ends as a script that reads only the end expects.
     std::string text = plainTextOf(run.screen);
-    if (!text.empty()) writeOutput(text);
+    if (!text.empty()) writeLines(text);
   }
   run.consoleTaken = false;
   giveTerminalBack();
@@ -225,21 +204,7 @@ void flushScreen(Run& run) {
   if (!run.terminal.outputIsTerminal && run.logPending) writeChangedLines(run);
 }
 
-void sendFrame(Run& run) {
-  std::string bytes;
-  if (run.dirty || run.clearPending) run.logPending = true;
-  if (run.terminal.outputIsTerminal) {
-    if (run.dirty || run.clearPending) {
-      bytes = renderFrame(run.screen, run.shown, run.clearPending, run.charset);
-    }
-    bytes += run.output;
-  }
-  run.output.clear();
-  run.dirty = false;
-  run.clearPending = false;
-  run.lastFlushNs = monotonicNs();
-  if (!bytes.empty()) writeOutput(bytes);
-}
+void sendFrame(Run& run) { sendFrameHanding(run, Handing::kKeep); }
 
 void serviceSignals(Run& run) {
   bool resumed = false;
@@ -295,13 +260,7 @@ void newLine(Run& run) {
 
 void beep(Run& run) {
   runStep(run, [&] {
-    if (run.terminal.outputIsTerminal) {
-      if (run.terminal.linuxConsole && !run.bellToneSet) {
-        run.output += kBellTone;
-        run.bellToneSet = true;
-      }
-      run.output += '\a';
-    }
+    run.bellPending = run.terminal.outputIsTerminal;
     flushScreen(run);
     holdTicks(run, kBeepTicks);
   });
@@ -311,20 +270,20 @@ std::optional<Key> pollKey(Run& run) {
   return runStep(run, [&]() -> std::optional<Key> {
     serviceSignals(run);
     if (keyboardNeedsLook(run)) readKeyboard(run, 0);
-    DecodedKey decoded = decodeKey(run.input, inputQuiet(run));
-    if (!decoded.key) return std::nullopt;
+    if (run.keys.empty()) return std::nullopt;
     takeBreakRequest(run);
-    run.input.erase(0, decoded.consumed);
-    return decoded.key;
+    Key key = std::move(run.keys.front());
+    run.keys.pop_front();
+    return key;
   });
 }
 
 void waitAnyKey(Run& run) {
   while (!pollKey(run)) {
     // A script's input that has ended can bring no key: end as if one came.
-    if (run.inputEnded && run.input.empty()) return;
+    if (run.inputEnded && run.keys.empty()) return;
     flushScreen(run);
-    readKeyboard(run, keyWaitTurn(run));
+    readKeyboard(run, kKeyWaitTurnNs);
     serviceSignals(run);
   }
 }

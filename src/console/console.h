@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ecma48.h"
 #include "console/run.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "platform/terminal.h"
 
 /// Takes the terminal for the run: size, raw keyboard, hidden cursor, one
 /// colour, signal flags. Given back by giveConsoleBack.

@@ -13,41 +13,37 @@
 using fake::kMs;
 using fake::kSecond;
 
-namespace {
-
-std::size_t countOf(const std::string& text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
 TEST_F(ConsoleTest, TakingHidesTheCursorAndSetsTheColourButDrawsNothing) {
   setUpConsole(run);
-  EXPECT_EQ(output(), "\x1b[?25l\x1b[0;37;40m");
+  // One frame takes the terminal: the cursor hidden, one colour, no cells.
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_FALSE(frames()[0].cursorShown);
+  EXPECT_FALSE(frames()[0].clearFirst);
+  EXPECT_EQ(frames()[0].cells, blankScreen(25, 80).cells);
   EXPECT_EQ(fake::terminal().takes, 1);
   EXPECT_EQ(fake::terminal().signalInstalls, 1);
   flushScreen(run);
-  EXPECT_EQ(fake::terminal().writes, 1);
+  EXPECT_EQ(frames().size(), 1u);
 }
 
-TEST_F(ConsoleTest, GivingBackSendsTheLastFrameAndTheResetInOneWrite) {
+TEST_F(ConsoleTest, GivingBackSendsTheLastFrameAndTheResetInOneFrame) {
   takeConsole();
   clearScreen(run);
   writeText(run, "...OK");
   giveConsoleBack(run);
-  // The cursor ended inside row 1: a line break before the reset.
-  EXPECT_EQ(output(),
-            "\x1b[2J\x1b[H\x1b[1;1H...OK\x1b[1;6H\r\n\x1b[0m\x1b[?25h");
-  EXPECT_EQ(fake::terminal().writes, 1);
+  ASSERT_EQ(frames().size(), 1u);
+  const fake::SentFrame& last = frames()[0];
+  EXPECT_TRUE(last.clearFirst);
+  EXPECT_EQ(last.rowText(1), "...OK");
+  EXPECT_EQ(last.col, 6);
+  // The cursor shown again, and the line ended where the cursor is inside
+  // one (ecma48_test.cc has the bytes).
+  EXPECT_TRUE(last.cursorShown);
+  EXPECT_TRUE(last.endLine);
   EXPECT_FALSE(fake::terminal().taken);
   EXPECT_EQ(fake::terminal().signalRestores, 1);
   giveConsoleBack(run);  // a second time changes nothing
-  EXPECT_EQ(fake::terminal().writes, 1);
+  EXPECT_EQ(frames().size(), 1u);
   EXPECT_EQ(fake::terminal().givesBack, 1);
 }
 
@@ -65,41 +61,41 @@ TEST_F(ConsoleTest, NoticesGoToStandardErrorOnlyOnceTheTerminalIsBack) {
   EXPECT_EQ(fake::terminal().diagnostics.size(), 57u);
 }
 
-TEST_F(ConsoleTest, TheLinuxConsoleBellToneIsSetOnceAndPutBackAtTheEnd) {
-  fake::terminal().facts.linuxConsole = true;
-  takeConsole();
-  beep(run);
-  beep(run);
-  giveConsoleBack(run);
-  EXPECT_EQ(output(),
-            "\x1b[10;800]\x1b[11;247]\a\a\x1b[10]\x1b[11]\x1b[0m\x1b[?25h");
+TEST_F(ConsoleTest, TheBellIsTheLinuxConsolesWhereTermSaysSo) {
+  for (bool linuxConsole : {true, false}) {
+    fake::resetTerminal();
+    fake::terminal().facts.linuxConsole = linuxConsole;
+    run = ::Run{};
+    takeConsole();
+    beep(run);
+    beep(run);
+    giveConsoleBack(run);
+    ASSERT_EQ(frames().size(), 3u);
+    for (int i : {0, 1}) {
+      EXPECT_TRUE(frames()[i].bell);
+      EXPECT_EQ(frames()[i].bellTone, linuxConsole);
+    }
+    EXPECT_FALSE(frames()[2].bell);
+    EXPECT_TRUE(frames()[2].cursorShown);
+  }
 }
 
-TEST_F(ConsoleTest, NoLineBreakWhenTheRunEndsAtColumn1) {
-  takeConsole();
-  clearScreen(run);
-  writeText(run, "Kbyte");
-  newLine(run);
-  giveConsoleBack(run);
-  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1HKbyte\x1b[2;1H\x1b[0m\x1b[?25h");
-}
-
-TEST_F(ConsoleTest, EachCellInTheSetTheTerminalShows) {
+TEST_F(ConsoleTest, EachFrameIsInTheSetTheTerminalShows) {
   struct Case {
     std::string codeset;
     bool unicodeConsole;
-    std::string cells;  // "÷╔à" as the terminal is sent them
+    Charset set;
   };
   for (const Case& each : {
-           Case{"UTF-8", false, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
-           Case{"utf8", false, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
+           Case{"UTF-8", false, Charset::kUtf8},
+           Case{"utf8", false, Charset::kUtf8},
            // A Linux console in Unicode mode with no locale set.
-           Case{"ANSI_X3.4-1968", true, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
-           Case{"ISO-8859-1", true, "\xC3\xB7\xE2\x95\x94\xC3\xA0"},
-           Case{"ISO-8859-1", false, "\xF7+\xE0"},
-           Case{"ISO-8859-15", false, "\xF7+\xE0"},
-           Case{"ANSI_X3.4-1968", false, "/+a"},
-           Case{"KOI8-R", false, "/+a"},
+           Case{"ANSI_X3.4-1968", true, Charset::kUtf8},
+           Case{"ISO-8859-1", true, Charset::kUtf8},
+           Case{"ISO-8859-1", false, Charset::kLatin1},
+           Case{"ISO-8859-15", false, Charset::kLatin9},
+           Case{"ANSI_X3.4-1968", false, Charset::kAscii},
+           Case{"KOI8-R", false, Charset::kAscii},
        }) {
     fake::resetTerminal();
     fake::terminal().facts.codeset = each.codeset;
@@ -108,7 +104,8 @@ TEST_F(ConsoleTest, EachCellInTheSetTheTerminalShows) {
     takeConsole();
     writeText(run, "\xF6\xC9\x85");
     flushScreen(run);
-    EXPECT_EQ(output(), "\x1b[1;1H" + each.cells + "\x1b[1;4H")
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_EQ(frames()[0].charset, each.set)
         << each.codeset << " " << each.unicodeConsole;
   }
 }
@@ -118,8 +115,12 @@ TEST_F(ConsoleTest, OutputThatIsNotATerminalStaysUtf8WhateverTheLocale) {
   fake::terminal().facts.codeset = "ANSI_X3.4-1968";
   takeConsole();
   writeText(run, "SLAVE 1 \xF6 31");
+  beep(run);
   giveConsoleBack(run);
-  EXPECT_EQ(output(), "SLAVE 1 \xC3\xB7 31\n");
+  // When the beep waits, and the whole last screen at the end.
+  EXPECT_EQ(fake::terminal().lines,
+            "SLAVE 1 \xC3\xB7 31\nSLAVE 1 \xC3\xB7 31\n");
+  EXPECT_TRUE(frames().empty());  // no frame, not even for the bell
 }
 
 /// Output in a pipe: the rows that changed, as plain lines, when a wait
@@ -139,7 +140,7 @@ class LogTest : public ConsoleTest {
 
   /// What was written since the last call.
   std::string written() {
-    return std::exchange(fake::terminal().output, std::string());
+    return std::exchange(fake::terminal().lines, std::string());
   }
 };
 
@@ -213,8 +214,12 @@ TEST_F(ConsoleTest, BeepRingsAfterTheFrameAndHoldsEightTicks) {
   writeText(run, "x");
   std::int64_t before = fake::nowNs();
   beep(run);
-  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1Hx\x1b[1;2H\a");
-  EXPECT_EQ(fake::terminal().writes, 1);
+  // The bell goes with the frame that shows what came before it.
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_TRUE(frames()[0].bell);
+  EXPECT_TRUE(frames()[0].clearFirst);
+  EXPECT_EQ(frames()[0].rowText(1), "x");
+  EXPECT_EQ(frames()[0].atNs, before);
   std::int64_t held = fake::nowNs() - before;
   EXPECT_GT(held, 7 * 54'925'494);
   EXPECT_LE(held, 8 * 54'925'494 + 1000);
@@ -229,12 +234,15 @@ TEST_F(ConsoleTest, StepBoundariesFlushAtMostEvery20Ms) {
   writeText(run, "a");
   fake::advanceClockBy(5 * kMs);
   writeText(run, "b");
-  EXPECT_EQ(fake::terminal().writes, 0);
+  EXPECT_TRUE(frames().empty());
   fake::advanceClockBy(20 * kMs);
   writeText(run, "c");  // its boundary sends what came before it
-  EXPECT_EQ(output(), "\x1b[2J\x1b[H\x1b[1;1Hab\x1b[1;3H");
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_TRUE(frames()[0].clearFirst);
+  EXPECT_EQ(frames()[0].rowText(1), "ab");
+  EXPECT_EQ(frames()[0].col, 3);
   flushScreen(run);
-  EXPECT_EQ(fake::terminal().writes, 2);
+  EXPECT_EQ(frames().size(), 2u);
 }
 
 TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
@@ -248,7 +256,7 @@ TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   EXPECT_EQ(runs, 3);
   EXPECT_FALSE(run.handling);
   flushScreen(run);
-  EXPECT_EQ(output(), "");
+  EXPECT_TRUE(frames().empty());
   EXPECT_TRUE(run.notices.empty()) << "a cause of a repetition that worked";
 }
 
@@ -289,19 +297,27 @@ TEST_F(ConsoleTest, TheFailureScreenBeepsClearsShowsAndWaitsForAKey) {
   // The cause is kept for standard error, never put on the screen.
   EXPECT_EQ(run.notices,
             std::vector<std::string>{"NOPE.TXT: No such file or directory"});
-  EXPECT_EQ(output().find("NOPE"), std::string::npos);
+  EXPECT_TRUE(std::none_of(
+      frames().begin(), frames().end(),
+      [](const fake::SentFrame& frame) { return frame.shows("NOPE"); }));
   EXPECT_EQ(row(24), "Premere un tasto...");
   EXPECT_EQ(run.screen.row, 24);
   EXPECT_EQ(run.screen.col, 20);
   // The earlier text is on the terminal when it beeps, then cleared.
-  auto bell = output().find('\a');
-  ASSERT_NE(bell, std::string::npos);
-  EXPECT_LT(output().find("Linea"), bell);
-  EXPECT_GT(output().find("\x1b[2J"), bell);
-  EXPECT_NE(output().find("\x1b[22;1HFile non trovato."), std::string::npos);
+  auto bell =
+      std::find_if(frames().begin(), frames().end(),
+                   [](const fake::SentFrame& frame) { return frame.bell; });
+  ASSERT_NE(bell, frames().end());
+  EXPECT_EQ(bell->rowText(1), "Linea    17");
+  auto cleared = std::find_if(
+      bell, frames().end(),
+      [](const fake::SentFrame& frame) { return frame.clearFirst; });
+  ASSERT_NE(cleared, frames().end());
+  EXPECT_NE(cleared, bell);
+  EXPECT_EQ(frames().back().rowText(22), "File non trovato.");
   // It waited for the key.
   EXPECT_GE(fake::nowNs(), fake::kStartNs + 3 * kSecond);
-  EXPECT_TRUE(run.input.empty());
+  EXPECT_TRUE(run.keys.empty());
 }
 
 TEST_F(ConsoleTest, EachCodeShowsItsMessage) {
@@ -345,7 +361,7 @@ TEST_F(ConsoleTest, AFailureDuringAFailureScreenIsTheLastResortReport) {
   std::string report = row(2) + row(3);
   EXPECT_EQ(report.substr(0, 19), "Error 5 at pgm-ctr:");
   EXPECT_GT(std::stol(report.substr(19)), 20000);
-  EXPECT_EQ(countOf(output(), "\a"), 1);  // no second beep
+  EXPECT_EQ(bells(), 1);  // no second beep
 }
 
 TEST_F(ConsoleTest, LineErrorMessage) {
@@ -365,9 +381,9 @@ TEST_F(ConsoleTest, APendingBreakEndsTheErrorScreenAtItsMessage) {
   EXPECT_EQ(
       endStatusOf([&] { showErrorScreen(run, "Errore: x", Disarm::kNowhere); }),
       kExitFailed);
-  EXPECT_EQ(countOf(output(), "\a"), 1);
+  EXPECT_EQ(bells(), 1);
   for (int number = 1; number <= 25; ++number) EXPECT_EQ(row(number), "");
-  EXPECT_TRUE(run.input.empty());  // the typed keys are dropped
+  EXPECT_TRUE(run.keys.empty());  // the typed keys are dropped
 }
 
 TEST_F(ConsoleTest, ABreakWaitsForAKeyOrTheNextText) {
@@ -378,20 +394,19 @@ TEST_F(ConsoleTest, ABreakWaitsForAKeyOrTheNextText) {
   newLine(run);
   EXPECT_EQ(pollKey(run), std::nullopt);
   EXPECT_TRUE(run.breakRequested);
-  fake::type("\x1b[A");
+  fake::type(fake::scanKey(0x48));
   EXPECT_EQ(endStatusOf([&] { pollKey(run); }), kExitFailed);
-  EXPECT_TRUE(run.input.empty());
+  EXPECT_TRUE(run.keys.empty());
 }
 
 TEST_F(ConsoleTest, PollKeyTakesOneKeyAtATimeAndNeverWaits) {
   takeConsole();
-  fake::type("\x1bOPa\x1b");
+  fake::type(fake::scanKey(0x3B) + "a\x1b");
   EXPECT_EQ(pollKey(run), Key("\0\x3B", 2));
   EXPECT_EQ(pollKey(run), Key("a"));
-  EXPECT_EQ(pollKey(run), std::nullopt);  // the ESC may start a sequence
-  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
-  fake::advanceClockBy(50 * kMs);
   EXPECT_EQ(pollKey(run), kEscapeKey);
+  EXPECT_EQ(pollKey(run), std::nullopt);
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
 }
 
 TEST_F(ConsoleTest, ASleepWatchesTheKeyboardForTheNextPoll) {
@@ -401,7 +416,7 @@ TEST_F(ConsoleTest, ASleepWatchesTheKeyboardForTheNextPoll) {
   fake::typeAt(start + kMs, "x");
   sleepWatchingKeyboard(run, start + 2 * kMs);
   EXPECT_EQ(fake::nowNs(), start + kMs);
-  EXPECT_EQ(run.input, "x");
+  EXPECT_EQ(run.keys, std::deque<Key>{"x"});
   sleepWatchingKeyboard(run, start + 2 * kMs);
   EXPECT_EQ(fake::nowNs(), start + 2 * kMs);
   EXPECT_EQ(pollKey(run), Key("x"));
@@ -431,7 +446,7 @@ TEST_F(ConsoleTest, ATypeAheadKeyEndsTheKeyWaitAtOnce) {
   fake::type("\x03");  // Ctrl+C is an ordinary key
   waitAnyKey(run);
   EXPECT_EQ(fake::nowNs(), fake::kStartNs);
-  EXPECT_TRUE(run.input.empty());
+  EXPECT_TRUE(run.keys.empty());
 }
 
 TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
@@ -440,21 +455,24 @@ TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
   writeText(run, "Premere");
   fake::typeAt(fake::nowNs() + 2 * kSecond, "\x1b");
   waitAnyKey(run);
-  EXPECT_EQ(countOf(output(), "Premere"), 1);
-  // The lone ESC was taken as Escape once 50 ms had passed without more.
-  EXPECT_GE(fake::nowNs(), fake::kStartNs + 2050 * kMs);
-  EXPECT_LT(fake::nowNs(), fake::kStartNs + 2200 * kMs);
-  EXPECT_LT(fake::terminal().writes, 5);
+  // One frame before the wait, none while nothing changes.
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_EQ(frames()[0].rowText(1), "Premere");
+  EXPECT_EQ(frames()[0].atNs, fake::kStartNs);
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs + 2 * kSecond);
+  EXPECT_TRUE(run.keys.empty());
 }
 
 TEST_F(ConsoleTest, TheKeyWaitEndsWhenTheInputHasEnded) {
   takeConsole();
-  fake::typeAt(fake::nowNs() + kSecond, "\x1b[");
+  fake::typeAt(fake::nowNs() + kSecond, "x");
   fake::terminal().inputEnds = true;
-  waitAnyKey(run);  // the unfinished sequence, taken as it stands
-  EXPECT_TRUE(run.input.empty());
+  waitAnyKey(run);  // the last key
+  EXPECT_TRUE(run.keys.empty());
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs + kSecond);
   waitAnyKey(run);  // nothing at all left: ends as if a key came
   EXPECT_TRUE(run.inputEnded);
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs + kSecond);
   EXPECT_EQ(pollKey(run), std::nullopt);
 }
 
@@ -481,7 +499,7 @@ TEST_F(ConsoleTest, StopGivesTheTerminalBackAndContinueRedrawsOnce) {
   clearScreen(run);
   writeText(run, "Kbyte");
   beep(run);
-  fake::terminal().output.clear();
+  fake::terminal().frames.clear();
   fake::signalAt(fake::nowNs(), PendingSignals{.stop = true});
   writeText(run, "!");
   writeText(run, "?");
@@ -489,10 +507,16 @@ TEST_F(ConsoleTest, StopGivesTheTerminalBackAndContinueRedrawsOnce) {
   EXPECT_EQ(fake::terminal().givesBack, 1);
   EXPECT_EQ(fake::terminal().takesAgain, 1);
   EXPECT_TRUE(fake::terminal().taken);
-  EXPECT_EQ(output(),
-            "\x1b[10]\x1b[11]\x1b[0m\x1b[?25h"        // given back
-            "\x1b[?25l\x1b[0;37;40m"                  // taken again
-            "\x1b[2J\x1b[H\x1b[1;1HKbyte\x1b[1;6H");  // redrawn
+  ASSERT_EQ(frames().size(), 2u);
+  // Given back while stopped, with no line break.
+  EXPECT_TRUE(frames()[0].cursorShown);
+  EXPECT_FALSE(frames()[0].endLine);
+  // Taken again and redrawn whole, once.
+  EXPECT_FALSE(frames()[1].cursorShown);
+  EXPECT_TRUE(frames()[1].clearFirst);
+  EXPECT_FALSE(frames()[1].bell);
+  EXPECT_EQ(frames()[1].rowText(1), "Kbyte");
+  EXPECT_EQ(frames()[1].col, 6);
 }
 
 TEST_F(ConsoleTest, AContinueAloneRedrawsTheScreen) {
@@ -500,10 +524,13 @@ TEST_F(ConsoleTest, AContinueAloneRedrawsTheScreen) {
   clearScreen(run);
   writeText(run, "abc");
   flushScreen(run);
-  fake::terminal().output.clear();
+  fake::terminal().frames.clear();
   fake::signalAt(fake::nowNs(), PendingSignals{.resume = true});
   newLine(run);
   EXPECT_EQ(fake::terminal().takesAgain, 1);
-  EXPECT_EQ(output(),
-            "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[H\x1b[1;1Habc\x1b[1;4H");
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_FALSE(frames()[0].cursorShown);
+  EXPECT_TRUE(frames()[0].clearFirst);
+  EXPECT_EQ(frames()[0].rowText(1), "abc");
+  EXPECT_EQ(frames()[0].col, 4);
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/run_control.h"
 #include "platform/fake_terminal.h"
@@ -14,13 +16,12 @@ class ConsoleTest : public testing::Test {
   void SetUp() override { fake::resetTerminal(); }
 
   /// Takes the console with the fake's facts as the test has set them,
-  /// and forgets the start-up bytes.
+  /// and forgets the frame that took the terminal.
   void takeConsole() {
     setUpConsole(run);
     installFailureHandler(run);
     setUpTimeout(run, 20);
-    fake::terminal().output.clear();
-    fake::terminal().writes = 0;
+    fake::terminal().frames.clear();
   }
 
   /// Runs `body` to the end of the run; the exit status, or -1 when the
@@ -35,7 +36,15 @@ class ConsoleTest : public testing::Test {
   }
 
   std::string row(int number) { return rowText(run.screen, number); }
-  const std::string& output() { return fake::terminal().output; }
+  const std::vector<fake::SentFrame>& frames() {
+    return fake::terminal().frames;
+  }
+  /// How many frames rang the bell.
+  long bells() {
+    return std::count_if(
+        frames().begin(), frames().end(),
+        [](const fake::SentFrame& frame) { return frame.bell; });
+  }
 
   ::Run run;  // "::": testing::Test has a Run() of its own
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,12 @@ struct Run {
   TerminalFacts terminal;
   Charset charset = Charset::kUtf8;  ///< the one the terminal shows
   bool consoleTaken = false;
-  bool bellToneSet = false;  ///< the Linux console's bell tone was changed
 
-  // The frame: the screen model against what the terminal was last sent.
+  // The frame: the screen model, and what the next frame must bring.
   Screen screen;
-  Screen shown;               ///< what the terminal was last sent
   bool clearPending = false;  ///< a clear must precede the next frame
   bool dirty = false;         ///< the model changed since the last frame
-  std::string output;         ///< bytes for the terminal not yet written
+  bool bellPending = false;   ///< the next frame rings the bell
   std::int64_t lastFlushNs = 0;
 
   // Output that is not a terminal gets plain lines instead of frames.
@@ -41,8 +40,7 @@ struct Run {
   bool logPending = false;  ///< the model changed since the log looked
 
   // The keyboard.
-  std::string input;  ///< keyboard bytes not yet decoded
-  std::int64_t lastInputNs = 0;
+  std::deque<Key> keys;     ///< keys that came, not yet taken
   bool inputEnded = false;  ///< standard input reached its end
   /// When a sleep last found nothing typed, for pollKey to take as its own
   /// look (sleepWatchingKeyboard); -1 once taken.

@@ -44,10 +44,6 @@ std::string plainLineOf(std::string_view text) {
   return line;
 }
 
-void positionCursor(std::string& frame, int row, int col) {
-  frame += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-}
-
 }  // namespace
 
 Screen blankScreen(int rows, int cols) {
@@ -119,42 +115,6 @@ std::string_view cp437ToUtf8(std::uint8_t byte) {
     return encoded;
   }();
   return table[byte];
-}
-
-std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
-                        Charset set) {
-  std::string frame;
-  bool sizeChanged = shown.rows != model.rows || shown.cols != model.cols ||
-                     shown.cells.size() != model.cells.size();
-  if (cleared || sizeChanged) {
-    frame += "\x1b[2J\x1b[H";
-    shown = blankScreen(model.rows, model.cols);
-  }
-  bool cellsWritten = false;
-  for (int row = 1; row <= model.rows; ++row) {
-    int first = 0;
-    int last = 0;
-    for (int col = 1; col <= model.cols; ++col) {
-      if (cellAt(model, row, col) != cellAt(shown, row, col)) {
-        if (first == 0) first = col;
-        last = col;
-      }
-    }
-    if (first == 0) continue;
-    cellsWritten = true;
-    positionCursor(frame, row, first);
-    for (int col = first; col <= last; ++col) {
-      frame += cp437ForTerminal(set, cellAt(model, row, col));
-    }
-  }
-  // The terminal's cursor went wherever the cells took it: put it back
-  // where the model has it (a pending wrap shows in the last column).
-  bool cursorMoved = shown.row != model.row || shown.col != model.col;
-  if (cellsWritten || cursorMoved) {
-    positionCursor(frame, model.row, std::min(model.col, model.cols));
-  }
-  shown = model;
-  return frame;
 }
 
 std::string plainTextOf(const Screen& screen) {

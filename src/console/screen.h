@@ -1,20 +1,18 @@
-// The tool's own model of the text screen, and the frames that bring a real
-// terminal up to date with it.
+// The tool's own model of the text screen, and its text as plain lines.
 //
-// Every console operation changes only this model. Output to the terminal is
-// a frame: the difference between the model and what the terminal was last
-// sent, built in one buffer and written in one go. So the cursor is always
-// known, a redraw after the terminal was lent away is the same code as an
-// update, and a counter that changes a thousand times between two frames
-// costs one update.
+// Every console operation changes only this model. The terminal is sent
+// frames of it (platform/terminal.h), the whole model each time, and brings
+// itself up to date with what changed; so the cursor is always known, a
+// redraw after the terminal was lent away is the same code as an update,
+// and a counter that changes a thousand times between two frames costs one
+// update. Output that is not a terminal gets the model's rows as plain
+// lines instead, the same on every system.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/charset.h"
 
 /// The cells and the cursor of an addressable text screen. Rows and columns
 /// are counted from 1. A cursor in column cols + 1 is a pending wrap: the
@@ -45,13 +43,6 @@ void newLineModel(Screen& screen);
 
 /// The code page 437 byte as UTF-8 (control range bytes as their glyphs).
 std::string_view cp437ToUtf8(std::uint8_t byte);
-
-/// The ECMA-48 bytes that turn `shown` into `model`: a clear when `cleared`
-/// (or when shown is of another size), cursor positioning and the changed
-/// cells, then the cursor put where the model has it. `shown` becomes a copy
-/// of `model`. Each cell goes out as cp437ForTerminal gives it in `set`.
-std::string renderFrame(const Screen& model, Screen& shown, bool cleared,
-                        Charset set);
 
 /// The rows that hold text, in order, trailing blanks trimmed, each as a
 /// UTF-8 line ending in '\n': the screen as a script sees it.

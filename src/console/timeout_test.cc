@@ -102,7 +102,7 @@ TEST_F(TimeoutTest, DisarmedItNeverExpires) {
   disarm(run);
   fake::advanceClockBy(600 * kSecond);
   stepBoundary(run);
-  EXPECT_EQ(output(), "");
+  EXPECT_TRUE(frames().empty());
   EXPECT_FALSE(run.timeout.expired);
 }
 
@@ -114,8 +114,11 @@ TEST_F(TimeoutTest, AnExpiryDuringAFailureScreensBeepShowsTheTimeoutScreen) {
             kExitFailed);
   EXPECT_EQ(row(22), "Timeout: il TERMINALE non risponde.");
   // The failure screen's beep, then the timeout screen's own.
-  EXPECT_EQ(std::count(output().begin(), output().end(), '\a'), 2);
-  EXPECT_EQ(output().find("Errore fatale"), std::string::npos);
+  EXPECT_EQ(bells(), 2);
+  EXPECT_TRUE(std::none_of(frames().begin(), frames().end(),
+                           [](const fake::SentFrame& frame) {
+                             return frame.shows("Errore fatale");
+                           }));
 }
 
 TEST_F(TimeoutTest, StatusErrorScreensDisarmBeforeTheKeyWait) {

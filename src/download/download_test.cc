@@ -174,7 +174,7 @@ TEST_F(DownloadTest, ALogShowsThePromptEachCountAndTheResultInOrder) {
   play.powerOnNs = fake::kStartNs + 300 * kMs;
   EXPECT_EQ(runDownload(), kExitDone);
   giveConsoleBack(run);
-  EXPECT_EQ(fake::terminal().output,
+  EXPECT_EQ(fake::terminal().lines,
             std::string(kPrompt) +
                 "\nKbyte trasferiti = 0\nKbyte trasferiti = 1\n"
                 "Kbyte trasferiti = 2\nScrittura FLASH EPROM effettuata.\n");
@@ -421,7 +421,9 @@ TEST_F(DownloadTest, FailuresShowTheirScreens) {
 TEST_F(DownloadTest, AMissingImageFileStopsBeforeTheDownloadScreen) {
   EXPECT_EQ(runDownload(), kExitFailed);
   EXPECT_EQ(row(22), "File non trovato.");
-  EXPECT_EQ(fake::terminal().output.find("Fornire"), std::string::npos);
+  for (const fake::SentFrame& frame : fake::terminal().frames) {
+    EXPECT_FALSE(frame.shows("Fornire"));
+  }
   EXPECT_EQ(fake::serialSnapshot().opens, 0);
 }
 

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   // The version is one line for standard output: no screen, and the
   // terminal is left alone.
   if (requestOf(tail) == TailRequest::kVersion) {
-    writeOutput(versionLine());
+    writeLines(versionLine());
     return kExitDone;
   }
   Run run;

@@ -297,3 +297,34 @@ std::optional<std::int64_t> undecidedUntilNs(const KeyBytes& pending) {
   if (pending.bytes.empty() || pending.ended) return std::nullopt;
   return pending.lastInputNs + kEscapeQuietNs;
 }
+
+InputStatus readKeysFrom(KeyBytes& pending, std::deque<Key>& keys,
+                         std::int64_t waitNs, const ByteKeyboard& keyboard) {
+  const std::int64_t deadline =
+      keyboard.nowNs() + std::max<std::int64_t>(waitNs, 0);
+  for (;;) {
+    if (takeKeys(pending, keyboard.nowNs(), keys)) return InputStatus::kSome;
+    if (pending.ended) return InputStatus::kEnded;
+    std::int64_t waitEnd = sleepEndNs(pending, deadline);
+    switch (keyboard.read(
+        pending.bytes, std::max<std::int64_t>(waitEnd - keyboard.nowNs(), 0))) {
+      case InputStatus::kSome:
+        pending.lastInputNs = keyboard.nowNs();
+        continue;  // perhaps the start of a key only: wait for the rest
+      case InputStatus::kEnded:
+        pending.ended = true;
+        continue;
+      case InputStatus::kNone:
+        break;
+    }
+    // The wait's end, a signal, or the silence that makes undecided bytes a
+    // key of their own.
+    return takeKeys(pending, keyboard.nowNs(), keys) ? InputStatus::kSome
+                                                     : InputStatus::kNone;
+  }
+}
+
+std::int64_t sleepEndNs(const KeyBytes& pending, std::int64_t deadlineNs) {
+  std::optional<std::int64_t> decided = undecidedUntilNs(pending);
+  return decided ? std::min(*decided, deadlineNs) : deadlineNs;
+}

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,3 +85,21 @@ bool takeKeys(KeyBytes& pending, std::int64_t nowNs, std::deque<Key>& keys);
 /// When the bytes left undecided make a key on their own (50 ms after the
 /// last came); nothing when none are left or the input has ended.
 std::optional<std::int64_t> undecidedUntilNs(const KeyBytes& pending);
+
+/// A keyboard that sends bytes, as a key wait reads it.
+struct ByteKeyboard {
+  /// Waits up to waitNs (0: not at all) and appends the bytes that came;
+  /// kNone early when a signal cuts the wait short.
+  std::function<InputStatus(std::string& bytes, std::int64_t waitNs)> read;
+  std::function<std::int64_t()> nowNs;
+};
+
+/// readKeys (terminal.h) over such a keyboard: waits up to waitNs for a
+/// key, ending at the moment undecided bytes make one on their own, and
+/// early, with no key, when a signal cuts the read short.
+InputStatus readKeysFrom(KeyBytes& pending, std::deque<Key>& keys,
+                         std::int64_t waitNs, const ByteKeyboard& keyboard);
+
+/// Where sleepUntilInput over such a keyboard stops: the deadline, or
+/// earlier the moment undecided bytes make a key on their own.
+std::int64_t sleepEndNs(const KeyBytes& pending, std::int64_t deadlineNs);

@@ -7,7 +7,7 @@
 // and then straight to the deadline or to the next scripted event, whichever
 // comes first. So a 20-second timeout costs nothing and every run of a test
 // sees the same times. Tests script what the user types and which signals
-// arrive, each at a fake time, and read back every byte written.
+// arrive, each at a fake time, and read back every frame and line.
 //
 // Threads: the clock is an atomic number, safe to read from any thread, and
 // moved by the thread of the code under test as it waits (the serial fake's
@@ -21,6 +21,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -32,10 +33,33 @@ namespace fake {
 /// times before it can be scripted too.
 constexpr std::int64_t kStartNs = 1'000'000'000;
 
-/// Bytes the user types, readable once the clock has reached `atNs`.
+/// Keys the user types, readable once the clock has reached `atNs`: each
+/// byte of `keys` one key, but a 0 and the byte after it one key (0 and
+/// a scan code).
 struct ScriptedInput {
   std::int64_t atNs = 0;
-  std::string bytes;
+  std::string keys;
+};
+
+/// A frame as showFrame was given it, its cells copied.
+struct SentFrame {
+  std::int64_t atNs = 0;  ///< fake time it was shown
+  int rows = 0;
+  int cols = 0;
+  std::vector<std::uint8_t> cells;
+  int row = 1;
+  int col = 1;
+  bool cursorShown = false;
+  bool clearFirst = false;
+  Charset charset = Charset::kUtf8;
+  bool bell = false;
+  bool bellTone = false;
+  bool endLine = false;
+
+  /// The row's text, trailing blanks removed.
+  std::string rowText(int number) const;
+  /// Whether any row holds the text.
+  bool shows(std::string_view text) const;
 };
 
 /// Signals that arrive once the clock has reached `atNs`.
@@ -54,17 +78,17 @@ struct Terminal {
                       .linuxConsole = false,
                       .rows = 25,
                       .cols = 80};
-  std::string output;        ///< every byte given to writeOutput, in order
-  std::string diagnostics;   ///< every byte given to writeDiagnostics
-  int writes = 0;            ///< calls of writeOutput
-  std::int64_t bellNs = -1;  ///< fake time of the first write with a BEL
+  std::vector<SentFrame> frames;  ///< every frame given to showFrame
+  std::string lines;              ///< every byte given to writeLines
+  std::string diagnostics;        ///< every byte given to writeDiagnostics
+  std::int64_t bellNs = -1;  ///< fake time of the first frame with the bell
 
   std::deque<ScriptedInput> input;  ///< in order of time
-  bool inputEnds = false;  ///< once `input` is empty, readInput says kEnded
+  bool inputEnds = false;  ///< once `input` is empty, readKeys says kEnded
   std::deque<ScriptedSignals> signals;  ///< in order of time
   PendingSignals pending;               ///< arrived, not yet taken
 
-  bool taken = false;  ///< raw mode on: taken and not given back
+  bool taken = false;  ///< the keyboard taken and not given back
   int takes = 0;
   int givesBack = 0;
   int takesAgain = 0;
@@ -93,9 +117,11 @@ void advanceClockTo(std::int64_t ns);
 void advanceClockBy(std::int64_t ns);
 
 // Scripting helpers (they lock the record).
-void typeAt(std::int64_t atNs, std::string bytes);
-/// Bytes typed at the current time (type-ahead, when called before a wait).
-void type(std::string bytes);
+void typeAt(std::int64_t atNs, std::string keys);
+/// Keys typed at the current time (type-ahead, when called before a wait).
+void type(std::string keys);
+/// The key of a scan code, for a key without a character (0x3B: F1).
+std::string scanKey(int scanCode);
 void signalAt(std::int64_t atNs, PendingSignals signals);
 
 constexpr std::int64_t kMs = 1'000'000;

@@ -9,10 +9,10 @@
 // flags are lock-free atomics all the same, as safe in a handler as a
 // volatile sig_atomic_t and right whichever thread a handler runs on.
 // SIGPIPE is ignored for the run: a closed output pipe shows as EPIPE from
-// write, which writeOutput drops. So is SIGXFSZ: a write past the file-size
-// limit (ulimit -f) then fails with EFBIG and ends in the disk-full screen,
-// where the signal would kill the tool with the terminal left raw and the
-// temporary image file left behind.
+// write, which the terminal's writes drop. So is SIGXFSZ: a write past the
+// file-size limit (ulimit -f) then fails with EFBIG and ends in the disk-full
+// screen, where the signal would kill the tool with the terminal left raw and
+// the temporary image file left behind.
 #include <signal.h>
 
 #include <atomic>

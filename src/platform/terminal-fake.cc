@@ -45,17 +45,41 @@ void waitUntil(std::int64_t target) {
   advanceClockTo(target);
 }
 
-/// Appends the input that is due; true when there was any.
-bool takeDueInput(std::string& bytes) {
+/// Appends the keys of a script's text: a 0 takes the byte after it along.
+void appendKeys(std::string_view typed, std::deque<Key>& keys) {
+  for (std::size_t at = 0; at < typed.size(); ++at) {
+    bool scanCode = typed[at] == '\0' && at + 1 < typed.size();
+    keys.push_back(Key(typed.substr(at, scanCode ? 2 : 1)));
+    if (scanCode) ++at;
+  }
+}
+
+/// Appends the keys that are due; true when there were any.
+bool takeDueInput(std::deque<Key>& keys) {
   std::lock_guard lock(terminalMutex());
   auto& queue = terminal().input;
   bool got = false;
   while (!queue.empty() && queue.front().atNs <= nowNs()) {
-    got = got || !queue.front().bytes.empty();
-    bytes += queue.front().bytes;
+    got = got || !queue.front().keys.empty();
+    appendKeys(queue.front().keys, keys);
     queue.pop_front();
   }
   return got;
+}
+
+SentFrame copyOf(const Frame& frame) {
+  return SentFrame{.atNs = nowNs(),
+                   .rows = frame.rows,
+                   .cols = frame.cols,
+                   .cells = {frame.cells.begin(), frame.cells.end()},
+                   .row = frame.row,
+                   .col = frame.col,
+                   .cursorShown = frame.cursorShown,
+                   .clearFirst = frame.clearFirst,
+                   .charset = frame.charset,
+                   .bell = frame.bell,
+                   .bellTone = frame.bellTone,
+                   .endLine = frame.endLine};
 }
 
 bool inputDue() {
@@ -106,12 +130,30 @@ void advanceClockTo(std::int64_t ns) {
 
 void advanceClockBy(std::int64_t ns) { advanceClockTo(nowNs() + ns); }
 
-void typeAt(std::int64_t atNs, std::string bytes) {
-  std::lock_guard lock(terminalMutex());
-  insertInTimeOrder(terminal().input, ScriptedInput{atNs, std::move(bytes)});
+std::string SentFrame::rowText(int number) const {
+  auto start = cells.begin() + (number - 1) * cols;
+  std::string text(start, start + cols);
+  text.erase(std::min(text.find_last_not_of(' ') + 1, text.size()));
+  return text;
 }
 
-void type(std::string bytes) { typeAt(nowNs(), std::move(bytes)); }
+bool SentFrame::shows(std::string_view text) const {
+  for (int number = 1; number <= rows; ++number) {
+    if (rowText(number).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void typeAt(std::int64_t atNs, std::string keys) {
+  std::lock_guard lock(terminalMutex());
+  insertInTimeOrder(terminal().input, ScriptedInput{atNs, std::move(keys)});
+}
+
+void type(std::string keys) { typeAt(nowNs(), std::move(keys)); }
+
+std::string scanKey(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 void signalAt(std::int64_t atNs, PendingSignals signals) {
   std::lock_guard lock(terminalMutex());
@@ -140,12 +182,16 @@ void takeTerminalAgain() {
   fake::terminal().taken = true;
 }
 
-void writeOutput(std::string_view bytes) {
+void showFrame(const Frame& frame) {
   std::lock_guard lock(fake::terminalMutex());
-  fake::terminal().output += bytes;
-  ++fake::terminal().writes;
-  if (fake::terminal().bellNs < 0 && bytes.find('\a') != bytes.npos)
-    fake::terminal().bellNs = fake::nowNs();
+  auto& record = fake::terminal();
+  record.frames.push_back(fake::copyOf(frame));
+  if (record.bellNs < 0 && frame.bell) record.bellNs = fake::nowNs();
+}
+
+void writeLines(std::string_view lines) {
+  std::lock_guard lock(fake::terminalMutex());
+  fake::terminal().lines += lines;
 }
 
 void writeDiagnostics(std::string_view bytes) {
@@ -153,13 +199,13 @@ void writeDiagnostics(std::string_view bytes) {
   fake::terminal().diagnostics += bytes;
 }
 
-InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
-  if (fake::takeDueInput(bytes)) return InputStatus::kSome;
+InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
+  if (fake::takeDueInput(keys)) return InputStatus::kSome;
   if (fake::inputHasEnded()) return InputStatus::kEnded;
   if (waitNs <= 0) return InputStatus::kNone;
   std::int64_t now = fake::nowNs();
   fake::waitUntil(fake::nextEventBefore(now, now + waitNs, true));
-  if (fake::takeDueInput(bytes)) return InputStatus::kSome;
+  if (fake::takeDueInput(keys)) return InputStatus::kSome;
   return InputStatus::kNone;
 }
 

@@ -3,10 +3,13 @@
 // Principles of operation. takeTerminal looks at both descriptors once and,
 // when standard input is a terminal, saves its settings and switches it to
 // raw mode with TCSANOW, so bytes typed before that moment stay queued.
-// Output processing (OPOST) is left as found: the console writes its own
+// Output processing (OPOST) is left as found: the frames carry their own
 // control sequences and a plain "\n" in the final report must still start
-// a new line. Input is never made non-blocking (the descriptor is shared
-// with the shell); readInput reads only what poll says is there.
+// a new line. A frame goes out as the ECMA-48 bytes that bring the terminal
+// from what it was last sent to the frame (ecma48.h), in one write; keys
+// are made from the bytes read. Input is never made non-blocking (the
+// descriptor is shared with the shell); only what poll says is there is
+// read.
 #include <fcntl.h>
 #if defined(__linux__)
 #include <linux/kd.h>
@@ -23,6 +26,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/ecma48.h"
 #include "platform/locale.h"
 #include "platform/terminal.h"
 
@@ -38,6 +42,10 @@ struct SavedTerminal {
 };
 
 SavedTerminal savedTerminal;
+
+/// What the terminal was last sent, and the keyboard's bytes not yet keys.
+Ecma48Screen shownScreen;
+KeyBytes keyBytes;
 
 void setTerminal(const termios& settings) {
   while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
@@ -110,41 +118,8 @@ ssize_t readAvailable(std::string& bytes) {
   }
 }
 
-}  // namespace
-
-TerminalFacts takeTerminal() {
-  TerminalFacts facts;
-  facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  facts.inputIsTerminal = isatty(STDIN_FILENO) == 1;
-  winsize size = windowSize(STDOUT_FILENO);
-  if (size.ws_row == 0 || size.ws_col == 0) size = windowSize(STDIN_FILENO);
-  if (size.ws_row != 0 && size.ws_col != 0) {
-    facts.rows = size.ws_row;
-    facts.cols = size.ws_col;
-  }
-  facts.codeset = localeCodeset();
-  facts.unicodeConsole =
-      isUnicodeConsole(STDOUT_FILENO) || isUnicodeConsole(STDIN_FILENO);
-  facts.linuxConsole = termIsLinuxConsole();
-  savedTerminal.inputIsTerminal = facts.inputIsTerminal;
-  if (facts.inputIsTerminal &&
-      tcgetattr(STDIN_FILENO, &savedTerminal.original) == 0) {
-    savedTerminal.saved = true;
-    applyRawMode();
-  }
-  return facts;
-}
-
-void giveTerminalBack() {
-  if (!savedTerminal.raw) return;
-  setTerminal(savedTerminal.original);
-  savedTerminal.raw = false;
-}
-
-void takeTerminalAgain() {
-  if (savedTerminal.saved) applyRawMode();
-}
-
+/// Writes all the bytes to standard output; errors (a terminal that went
+/// away, a closed pipe) are ignored.
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -161,17 +136,8 @@ void writeOutput(std::string_view bytes) {
   }
 }
 
-void writeDiagnostics(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (!(written < 0 && errno == EINTR)) {
-      return;
-    }
-  }
-}
-
+/// Waits up to waitNs (0: not at all) for standard input and appends what
+/// is there to `bytes`.
 InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
   if (waitNs < 0) waitNs = 0;
   timespec wait{static_cast<std::time_t>(waitNs / 1'000'000'000),
@@ -197,15 +163,80 @@ InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
   return InputStatus::kNone;
 }
 
+const ByteKeyboard standardInput{readInput, monotonicNs};
+
+}  // namespace
+
+TerminalFacts takeTerminal() {
+  TerminalFacts facts;
+  facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  facts.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  winsize size = windowSize(STDOUT_FILENO);
+  if (size.ws_row == 0 || size.ws_col == 0) size = windowSize(STDIN_FILENO);
+  if (size.ws_row != 0 && size.ws_col != 0) {
+    facts.rows = size.ws_row;
+    facts.cols = size.ws_col;
+  }
+  facts.codeset = localeCodeset();
+  facts.unicodeConsole =
+      isUnicodeConsole(STDOUT_FILENO) || isUnicodeConsole(STDIN_FILENO);
+  facts.linuxConsole = termIsLinuxConsole();
+  savedTerminal.inputIsTerminal = facts.inputIsTerminal;
+  shownScreen = ecma48ScreenAsFound(facts.rows, facts.cols);
+  keyBytes = KeyBytes{};
+  if (facts.inputIsTerminal &&
+      tcgetattr(STDIN_FILENO, &savedTerminal.original) == 0) {
+    savedTerminal.saved = true;
+    applyRawMode();
+  }
+  return facts;
+}
+
+void giveTerminalBack() {
+  if (!savedTerminal.raw) return;
+  setTerminal(savedTerminal.original);
+  savedTerminal.raw = false;
+}
+
+void takeTerminalAgain() {
+  if (savedTerminal.saved) applyRawMode();
+  forgetWhatWasShown(shownScreen);
+}
+
+void showFrame(const Frame& frame) {
+  std::string bytes = renderFrame(frame, shownScreen);
+  if (!bytes.empty()) writeOutput(bytes);
+}
+
+void writeLines(std::string_view lines) { writeOutput(lines); }
+
+InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
+  return readKeysFrom(keyBytes, keys, waitNs, standardInput);
+}
+
+void writeDiagnostics(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (!(written < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
 SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
-  std::int64_t leftNs = deadlineNs - monotonicNs();
+  std::int64_t endNs = sleepEndNs(keyBytes, deadlineNs);
+  std::int64_t leftNs = endNs - monotonicNs();
   if (leftNs < 0) leftNs = 0;
   timespec wait{static_cast<std::time_t>(leftNs / 1'000'000'000),
                 static_cast<long>(leftNs % 1'000'000'000)};
   pollfd in{STDIN_FILENO, POLLIN, 0};
   int ready = ppoll(&in, 1, &wait, nullptr);
-  if (ready == 0) return SleepEnd::kDeadline;
+  // Cut short where bytes read earlier become a key of their own.
+  if (ready == 0)
+    return endNs < deadlineNs ? SleepEnd::kInput : SleepEnd::kDeadline;
   if (ready < 0 && errno == EINTR) return SleepEnd::kSignal;
-  // Readable, ended, or not to be polled at all: readInput tells which.
+  // Readable, ended, or not to be polled at all: readKeys tells which.
   return SleepEnd::kInput;
 }

@@ -1,22 +1,26 @@
 // The terminal the tool runs in and its keyboard.
 //
-// Principles of operation. The tool writes whole frames to standard output
-// and reads keyboard bytes from standard input. Every wait of the run
-// (readInput and sleepUntilInput here, sleepUntil of clock.h, the serial
-// link's waits) returns early when a signal arrives, so a signal is seen
-// within one wait; the one
-// call that holds the run without a wait is the write of a frame, which a
-// terminal takes at once. Standard input is put in raw mode
-// with TCSANOW, so keys typed before the tool looks are kept; the settings
-// found at start are put back by giveTerminalBack. When standard output is
-// not a terminal the console writes no control sequence at all; when
-// standard input is not a terminal its bytes are the keys.
+// Principles of operation. The console hands the terminal whole frames (the
+// cells and cursor of its screen, and what goes with them) and takes keys
+// from it; how a frame is drawn and how keys come are this layer's: on
+// POSIX systems ECMA-48 control sequences on standard output and the bytes
+// of standard input (ecma48.h), on Windows the Console API. Every wait of
+// the run (readKeys and sleepUntilInput here, sleepUntil of clock.h, the
+// serial link's waits) returns early when a signal arrives, so a signal is
+// seen within one wait; the one call that holds the run without a wait is
+// drawing a frame, which a terminal takes at once. The keyboard is taken so
+// that keys typed before the tool looks are kept (on POSIX systems raw mode
+// with TCSANOW); what was found at start is put back by giveTerminalBack.
+// When standard output is not a terminal the console draws no frames but
+// writes plain lines; when standard input is not a terminal its bytes are
+// the keys.
 //
-// This header has two implementations: terminal-posix.cc for the real
-// system, and terminal-fake.cc, driven by fake_terminal.h, for the tests.
+// Implementations: terminal-posix.cc and terminal-win32.cc for the real
+// systems, and terminal-fake.cc, driven by fake_terminal.h, for the tests.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +29,11 @@
 
 /// What the tool found of its terminal at start.
 struct TerminalFacts {
-  bool outputIsTerminal = false;
+  bool outputIsTerminal = false;  ///< a terminal or console: frames
   bool inputIsTerminal = false;
   /// The locale's codeset (nl_langinfo(CODESET) after setlocale(LC_CTYPE,
-  /// "")), such as "UTF-8", "ISO-8859-1" or "ANSI_X3.4-1968".
+  /// "")), such as "UTF-8", "ISO-8859-1" or "ANSI_X3.4-1968"; "UTF-8" on
+  /// Windows, whose console takes the cells as Unicode whatever it says.
   std::string codeset;
   /// A Linux virtual console in Unicode mode (KDGKBMODE gives K_UNICODE on
   /// standard output or input): it takes UTF-8 whatever the locale says.
@@ -74,40 +79,48 @@ struct Frame {
   bool endLine = false;
 };
 
-/// Looks at the terminal and, where standard input is one, saves its
-/// settings and puts it in raw mode.
+/// Looks at the terminal and, where standard input is one, takes the
+/// keyboard (raw mode, processed input off) after saving its settings.
+/// The terminal is taken for blank until a frame says otherwise.
 TerminalFacts takeTerminal();
 
-/// Puts the saved settings back. Safe to call more than once.
+/// Puts the saved keyboard settings back. Safe to call more than once.
 void giveTerminalBack();
 
-/// Raw mode again, after the process was stopped and continued.
+/// The keyboard taken again after the process was stopped and continued;
+/// the shell may have written anything meanwhile, so the next frame is
+/// drawn whole, from taking the terminal on.
 void takeTerminalAgain();
 
-/// Writes all the bytes to standard output; errors (a terminal that went
-/// away, a closed pipe) are ignored.
-void writeOutput(std::string_view bytes);
+/// Brings the terminal up to date with the frame. Only where standard
+/// output is a terminal. Errors (a terminal that went away) are ignored.
+void showFrame(const Frame& frame);
+
+/// Writes text, lines of UTF-8 each ending in "\n", to standard output: the
+/// plain lines where it is not a terminal, and the version line. On Windows
+/// each line ends in CR LF. Errors (a closed pipe) are ignored.
+void writeLines(std::string_view lines);
 
 enum class InputStatus {
-  kSome,   ///< bytes were appended
-  kNone,   ///< nothing came within the wait
+  kSome,   ///< keys were appended
+  kNone,   ///< no key came within the wait
   kEnded,  ///< standard input has ended (or the terminal hung up)
 };
 
-/// Waits up to waitNs (0: not at all) for standard input and appends what
-/// is there to `bytes`.
-InputStatus readInput(std::string& bytes, std::int64_t waitNs);
+/// Waits up to waitNs (0: not at all) for keys and appends those that came
+/// to `keys`.
+InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs);
 
 enum class SleepEnd {
-  kDeadline,  ///< the deadline came, and standard input had nothing
-  kInput,     ///< standard input has something to read (or has ended)
+  kDeadline,  ///< the deadline came, and no key did
+  kInput,     ///< a key may be there (or the input has ended)
   kSignal,    ///< a signal cut the sleep short
 };
 
-/// Sleeps until the deadline on monotonicNs (clock.h) or until standard
-/// input has something to read, whichever comes first: one wait for both,
-/// so that code that has to sleep anyway watches the keyboard at no extra
-/// cost. Reads nothing; readInput takes what came.
+/// Sleeps until the deadline on monotonicNs (clock.h) or until a key may
+/// be there, whichever comes first: one wait for both, so that code that
+/// has to sleep anyway watches the keyboard at no extra cost. Takes no key;
+/// readKeys does.
 SleepEnd sleepUntilInput(std::int64_t deadlineNs);
 
 /// Writes the bytes to standard error, where the tool's own diagnostics go

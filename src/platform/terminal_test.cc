@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -160,14 +161,22 @@ std::string statusName(InputStatus status) {
   return "?";
 }
 
-/// Reads until `count` bytes came or the input ended or five seconds passed.
-std::string readBytes(std::size_t count) {
-  std::string bytes;
+/// The keys one after the other, as one text.
+std::string joined(const std::deque<Key>& keys) {
+  std::string text;
+  for (const Key& key : keys) text += key;
+  return text;
+}
+
+/// Reads until `count` keys came or the input ended or five seconds passed;
+/// the keys as one text.
+std::string readKeysText(std::size_t count) {
+  std::deque<Key> keys;
   std::int64_t deadline = monotonicNs() + 5 * kSecond;
-  while (bytes.size() < count && monotonicNs() < deadline) {
-    if (readInput(bytes, kSecond / 10) == InputStatus::kEnded) break;
+  while (keys.size() < count && monotonicNs() < deadline) {
+    if (readKeys(keys, kSecond / 10) == InputStatus::kEnded) break;
   }
-  return bytes;
+  return joined(keys);
 }
 
 void expectSameSettings(const termios& a, const termios& b) {
@@ -257,9 +266,9 @@ TEST(TerminalTest, RawModeKeepsTypeAheadAndGivesTheSettingsBack) {
     line.report(settingsOf(0));
     takeTerminal();
     line.report(settingsOf(0));
-    line.report(readBytes(2));
+    line.report(readKeysText(2));
     line.awaitGo();
-    line.report(readBytes(2));
+    line.report(readKeysText(2));
     giveTerminalBack();
     line.report(settingsOf(0));
     giveTerminalBack();
@@ -269,13 +278,13 @@ TEST(TerminalTest, RawModeKeepsTypeAheadAndGivesTheSettingsBack) {
     giveTerminalBack();
     line.report(settingsOf(0));
     line.awaitGo();
-    std::string bytes;
-    line.report(statusName(readInput(bytes, 5 * kSecond)));
+    std::deque<Key> keys;
+    line.report(statusName(readKeys(keys, 5 * kSecond)));
   });
   expectSameSettings(asTermios(child.next()), original);
   expectRaw(asTermios(child.next()), original);
   EXPECT_EQ(child.next(), "ab");
-  // Enter and Ctrl+C arrive as the bytes they are.
+  // Enter and Ctrl+C arrive as the keys they are.
   ASSERT_EQ(write(master, "\r\x03", 2), 2);
   child.go();
   EXPECT_EQ(child.next(), "\r\x03");
@@ -298,12 +307,12 @@ TEST(TerminalTest, PipeInputEndsWhenTheWriterCloses) {
   Child child;
   startChild(child, keys[0], screen[1], [](const ChildLine& line) {
     takeTerminal();
-    std::string bytes;
-    line.report(statusName(readInput(bytes, 0)));
+    std::deque<Key> keys;
+    line.report(statusName(readKeys(keys, 0)));
     line.awaitGo();
-    std::string sequence = statusName(readInput(bytes, 5 * kSecond));
-    sequence += " " + bytes + " ";
-    sequence += statusName(readInput(bytes, 5 * kSecond));
+    std::string sequence = statusName(readKeys(keys, 5 * kSecond));
+    sequence += " " + joined(keys) + " ";
+    sequence += statusName(readKeys(keys, 5 * kSecond));
     line.report(sequence);
   });
   close(keys[0]);
@@ -325,15 +334,15 @@ TEST(TerminalTest, InputFromAnEmptyFileHasEnded) {
   Child child;
   startChild(child, empty, screen[1], [](const ChildLine& line) {
     takeTerminal();
-    std::string bytes;
-    line.report(statusName(readInput(bytes, 5 * kSecond)));
+    std::deque<Key> keys;
+    line.report(statusName(readKeys(keys, 5 * kSecond)));
   });
   EXPECT_EQ(child.next(), "ended");
   EXPECT_EQ(child.finish(), 0);
   for (int fd : {empty, screen[0], screen[1]}) close(fd);
 }
 
-TEST(TerminalTest, WriteOutputDeliversEverythingAcrossSignals) {
+TEST(TerminalTest, WriteLinesDeliversEverythingAcrossSignals) {
   int keys[2], screen[2];
   ASSERT_EQ(pipe(keys), 0);
   ASSERT_EQ(pipe(screen), 0);
@@ -344,7 +353,7 @@ TEST(TerminalTest, WriteOutputDeliversEverythingAcrossSignals) {
   Child child;
   startChild(child, keys[0], screen[1], [&](const ChildLine&) {
     installSignalFlags();
-    writeOutput(data);
+    writeLines(data);
   });
   close(screen[1]);
   // Each signal cuts the child's blocked write short; nothing may be lost.
@@ -367,7 +376,7 @@ TEST(TerminalTest, WriteOutputDeliversEverythingAcrossSignals) {
   for (int fd : {keys[0], keys[1], screen[0]}) close(fd);
 }
 
-TEST(TerminalTest, WriteOutputToAClosedPipeIsDropped) {
+TEST(TerminalTest, WriteLinesToAClosedPipeIsDropped) {
   int keys[2], screen[2];
   ASSERT_EQ(pipe(keys), 0);
   ASSERT_EQ(pipe(screen), 0);
@@ -375,7 +384,7 @@ TEST(TerminalTest, WriteOutputToAClosedPipeIsDropped) {
   Child child;
   startChild(child, keys[0], screen[1], [](const ChildLine& line) {
     installSignalFlags();
-    writeOutput("lost");
+    writeLines("lost");
     line.report("alive");
   });
   EXPECT_EQ(child.next(), "alive");
@@ -424,13 +433,14 @@ TEST(TerminalTest, SleepUntilInputEndsAtTheDeadlineAtInputOrAtASignal) {
     std::string end = sleepEndName(sleepUntilInput(deadline));
     line.report(end + (monotonicNs() < deadline ? " early" : " on time"));
     line.awaitGo();
-    // A key ends a long sleep at once, and is left for readInput.
+    // A key ends a long sleep at once, and is left for readKeys.
     end = sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond));
-    std::string bytes;
-    line.report(end + " " + statusName(readInput(bytes, 0)) + " " + bytes);
+    std::deque<Key> keys;
+    std::string status = statusName(readKeys(keys, 0));
+    line.report(end + " " + status + " " + joined(keys));
     line.report(sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond)));
     line.awaitGo();
-    // Input that has ended wakes it as well: readInput tells which it was.
+    // Input that has ended wakes it as well: readKeys tells which it was.
     line.report(sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond)));
   });
   close(keys[0]);
@@ -455,9 +465,9 @@ TEST(SignalTest, ASignalCutsLongWaitsShortAndIsReportedOnce) {
   startChild(child, keys[0], screen[1], [](const ChildLine& line) {
     installSignalFlags();
     line.report("ready");
-    std::string bytes;
+    std::deque<Key> keys;
     std::int64_t deadline = monotonicNs() + 60 * kSecond;
-    InputStatus status = readInput(bytes, 60 * kSecond);
+    InputStatus status = readKeys(keys, 60 * kSecond);
     line.report(statusName(status) +
                 (monotonicNs() < deadline ? " early" : " late"));
     line.awaitGo();
