@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/ecma48.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -455,6 +456,47 @@ TEST(TerminalTest, SleepUntilInputEndsAtTheDeadlineAtInputOrAtASignal) {
   EXPECT_EQ(child.next(), "input");
   EXPECT_EQ(child.finish(), 0);
   close(screen[0]);
+}
+
+TEST(TerminalTest, ALoneEscapeIsTheEscapeKeyOnceTheTerminalIsQuiet) {
+  int keys[2], screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  Child child;
+  startChild(child, keys[0], screen[1], [](const ChildLine& line) {
+    takeTerminal();
+    std::deque<Key> got;
+    line.awaitGo();
+    // The key wait ends when the silence has made the ESC a key.
+    std::int64_t start = monotonicNs();
+    std::string status = statusName(readKeys(got, 5 * kSecond));
+    std::int64_t waited = monotonicNs() - start;
+    line.report(
+        status + (got == std::deque<Key>{kEscapeKey} ? " escape" : "") +
+        (waited >= kEscapeQuietNs && waited < kSecond ? " after it" : ""));
+    // So does a sleep, leaving the key to readKeys.
+    got.clear();
+    line.awaitGo();
+    std::string ends =
+        sleepEndName(sleepUntilInput(monotonicNs() + 5 * kSecond));
+    ends += " " + statusName(readKeys(got, 0));
+    start = monotonicNs();
+    ends += " " + sleepEndName(sleepUntilInput(start + 5 * kSecond));
+    waited = monotonicNs() - start;
+    ends += waited < kSecond ? " early " : " late ";
+    ends += statusName(readKeys(got, 0));
+    line.report(ends + (got == std::deque<Key>{kEscapeKey} ? " escape" : ""));
+  });
+  close(keys[0]);
+  close(screen[1]);
+  ASSERT_EQ(write(keys[1], "\x1b", 1), 1);
+  child.go();
+  EXPECT_EQ(child.next(), "some escape after it");
+  ASSERT_EQ(write(keys[1], "\x1b", 1), 1);
+  child.go();
+  EXPECT_EQ(child.next(), "input none input early some escape");
+  EXPECT_EQ(child.finish(), 0);
+  for (int fd : {keys[1], screen[0]}) close(fd);
 }
 
 TEST(SignalTest, ASignalCutsLongWaitsShortAndIsReportedOnce) {
