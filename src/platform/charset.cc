@@ -109,6 +109,18 @@ Charset charsetOfCodeset(std::string_view codeset) {
 
 char32_t cp437ToUnicode(std::uint8_t byte) { return kCp437[byte]; }
 
+std::optional<std::uint8_t> cp437OfUnicode(char32_t code) {
+  if (code < 0x80) return static_cast<std::uint8_t>(code);
+  // The upper half first, then the glyphs of the controls (and of 0x7F).
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kCp437[byte] == code) return static_cast<std::uint8_t>(byte);
+  }
+  for (int byte = 0x01; byte <= 0x7F; ++byte) {
+    if (kCp437[byte] == code) return static_cast<std::uint8_t>(byte);
+  }
+  return std::nullopt;
+}
+
 std::string cp437InCharset(Charset set, std::uint8_t byte) {
   char32_t code = kCp437[byte];
   switch (set) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ Charset charsetOfCodeset(std::string_view codeset);
 /// The Unicode character that code page 437 byte `byte` shows; the control
 /// range shows its glyphs (0x00 a blank), so no control character results.
 char32_t cp437ToUnicode(std::uint8_t byte);
+
+/// The code page 437 byte of a typed character: ASCII, its control
+/// characters too, as itself, else the byte that shows it; nothing where
+/// code page 437 has no such character.
+std::optional<std::uint8_t> cp437OfUnicode(char32_t code);
 
 /// The bytes that show code page 437 byte `byte` in `set`; empty when the
 /// set has no such character.

@@ -271,3 +271,19 @@ TEST(Charset, CodesetNames) {
     EXPECT_EQ(charsetOfCodeset(each.codeset), each.set) << each.codeset;
   }
 }
+
+TEST(Charset, TypedCharactersAsCodePage437Bytes) {
+  const std::pair<char32_t, std::optional<std::uint8_t>> cases[] = {
+      {U'A', 0x41},      {U'\x03', 0x03},           {U'\r', 0x0D},
+      {U'\x7F', 0x7F},   {U'\u00E8', 0x8A},         {U'\u00C7', 0x80},
+      {U'\u2591', 0xB0}, {U'\u00A0', 0xFF},         {U'\u263A', 0x01},
+      {U'\u2302', 0x7F}, {U'\u20AC', std::nullopt}, {U'\u00E3', std::nullopt},
+  };
+  for (const auto& [code, byte] : cases) {
+    EXPECT_EQ(cp437OfUnicode(code), byte) << static_cast<unsigned>(code);
+  }
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    EXPECT_EQ(cp437OfUnicode(cp437ToUnicode(static_cast<std::uint8_t>(byte))),
+              byte);
+  }
+}
