@@ -9,5 +9,5 @@
 std::optional<std::string> typedCommandLine() {
   const wchar_t* line = GetCommandLineW();
   if (line == nullptr) return std::string();
-  return utf8Of(line);
+  return toUtf8(line);
 }
