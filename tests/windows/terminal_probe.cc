@@ -1,0 +1,113 @@
+// The Windows terminal of the platform (terminal-win32.cc) driven as the
+// console drives it, for tests/windows/terminal-check, which reads the
+// pane back through tmux:
+//   - a frame with code page 437 text, box drawing and the window's size,
+//     the cursor hidden at row 6, column 12;
+//   - a sleep that watches the keyboard: "sleep: input" on row 8 once a key
+//     cut it short;
+//   - each key on row 7 ("key 0 59" for F1, "key 97" for a), the frame
+//     redrawn from a cleared screen for the first;
+//   - at "q" the frame that gives the console back, with the cursor shown,
+//     "given back" on row 9; the next key ends the probe.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+struct Screen {
+  int rows = 25;
+  int cols = 80;
+  std::vector<std::uint8_t> cells;
+  int row = 1;
+  int col = 1;
+
+  void put(int atRow, int atCol, const std::string& text) {
+    for (std::size_t i = 0; i < text.size() && atCol + int(i) <= cols; ++i) {
+      cells[(atRow - 1) * cols + atCol - 1 + i] =
+          static_cast<std::uint8_t>(text[i]);
+    }
+  }
+  void clearRow(int atRow) { put(atRow, 1, std::string(cols, ' ')); }
+
+  Frame frame() const {
+    return Frame{.rows = rows,
+                 .cols = cols,
+                 .cells = cells,
+                 .row = row,
+                 .col = col,
+                 .charset = Charset::kUtf8};
+  }
+};
+
+std::string keyText(const Key& key) {
+  std::string text = "key";
+  for (char byte : key) {
+    text += " " + std::to_string(static_cast<unsigned char>(byte));
+  }
+  return text;
+}
+
+/// Waits for the next key; nothing when the input ended.
+std::optional<Key> nextKey(std::deque<Key>& keys) {
+  while (keys.empty()) {
+    if (readKeys(keys, kSecond) == InputStatus::kEnded) return std::nullopt;
+  }
+  Key key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+}  // namespace
+
+int main() {
+  TerminalFacts facts = takeTerminal();
+  if (!facts.outputIsTerminal || !facts.inputIsTerminal) return 2;
+  Screen screen;
+  screen.rows = facts.rows;
+  screen.cols = facts.cols;
+  screen.cells.assign(std::size_t(screen.rows) * screen.cols, ' ');
+  // "Frame è pronto", then ╔═╗.
+  screen.put(3, 10, "Frame \x8A pronto");
+  screen.put(4, 10, "\xC9\xCD\xBB");
+  screen.put(5, 10,
+             "window " + std::to_string(facts.cols) + "x" +
+                 std::to_string(facts.rows));
+  screen.row = 6;
+  screen.col = 12;
+  Frame first = screen.frame();
+  first.clearFirst = true;
+  showFrame(first);
+
+  SleepEnd end = sleepUntilInput(monotonicNs() + 60 * kSecond);
+  screen.put(8, 10, end == SleepEnd::kInput ? "sleep: input" : "sleep: other");
+  showFrame(screen.frame());
+
+  std::deque<Key> keys;
+  bool cleared = false;
+  for (;;) {
+    std::optional<Key> key = nextKey(keys);
+    if (!key) return 3;
+    if (*key == "q") break;
+    screen.clearRow(7);
+    screen.put(7, 10, keyText(*key));
+    Frame frame = screen.frame();
+    frame.clearFirst = !cleared;
+    cleared = true;
+    showFrame(frame);
+  }
+  screen.put(9, 10, "given back");
+  Frame last = screen.frame();
+  last.cursorShown = true;
+  last.endLine = true;
+  showFrame(last);
+  nextKey(keys);
+  giveTerminalBack();
+  return 0;
+}
