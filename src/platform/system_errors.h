@@ -6,7 +6,7 @@
 // the user reads (systemErrorText).
 //
 // The table is plain data, so that the tests of every build check each of
-// its rows against the failure codes; files-win32.cc checks its numbers
+// its rows against the failure codes; system_errors-win32.cc checks its numbers
 // against the system's own names.
 //
 // systemErrorText is implemented by system_errors-posix.cc,
