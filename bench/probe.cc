@@ -14,6 +14,13 @@
 //       "system S", "maxrss KB". T are monotonic clock readings in seconds;
 //       S are durations in seconds.
 //
+//   bench-probe floor BYTES
+//       The floor of a download's processor time: a loop that only sleeps
+//       to each byte's deadline (one byte time of 4800 bit/s after the last)
+//       and writes the byte to a pseudo-terminal, whose other end a child
+//       process drains. Prints "line S" (first to last write), "user S" and
+//       "system S" of the loop's own process.
+//
 // The output is searched as raw bytes: TEXT must be written in one piece by
 // the program (a whole message after a cleared screen is).
 #include <fcntl.h>
@@ -22,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_clock.h"
 #include "platform/clock.h"
 
 namespace {
@@ -49,7 +58,8 @@ double seconds(const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; }
   std::fputs(
       "usage: bench-probe run -- PROGRAM ARGS...\n"
       "       bench-probe pty [--escape-after TEXT SECONDS] [--key-after "
-      "TEXT] -- PROGRAM ARGS...\n",
+      "TEXT] -- PROGRAM ARGS...\n"
+      "       bench-probe floor BYTES\n",
       stderr);
   std::exit(2);
 }
@@ -172,11 +182,65 @@ int runInPty(const PtyPlan& plan, char** argv) {
   return 0;
 }
 
+/// Reads the master until the slave side is closed for good.
+[[noreturn]] void drain(int master) {
+  char buffer[4096];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  _exit(0);
+}
+
+int runFloor(long bytes) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) die("openpty");
+  termios raw{};
+  if (tcgetattr(slave, &raw) != 0) die("tcgetattr");
+  cfmakeraw(&raw);
+  cfsetspeed(&raw, B4800);
+  if (tcsetattr(slave, TCSANOW, &raw) != 0) die("tcsetattr");
+  const pid_t drainer = fork();
+  if (drainer < 0) die("fork");
+  if (drainer == 0) {
+    close(slave);
+    drain(master);
+  }
+  close(master);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const std::int64_t firstNs = monotonicNs();
+  std::int64_t deadlineNs = firstNs;
+  std::int64_t lastNs = firstNs;
+  for (long i = 0; i < bytes; ++i) {
+    sleepUntil(deadlineNs);
+    const unsigned char byte = static_cast<unsigned char>(i * 13 + i / 256);
+    if (write(slave, &byte, 1) != 1) die("write");
+    lastNs = monotonicNs();
+    deadlineNs += kByteTimeNs;
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  close(slave);
+  int status = 0;
+  waitpid(drainer, &status, 0);
+  std::printf("line %.6f\n", (lastNs - firstNs) / 1e9);
+  std::printf("user %.6f\n",
+              seconds(after.ru_utime) - seconds(before.ru_utime));
+  std::printf("system %.6f\n",
+              seconds(after.ru_stime) - seconds(before.ru_stime));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) usage();
   const std::string mode = argv[1];
+  if (mode == "floor") {
+    if (argc != 3) usage();
+    return runFloor(std::atol(argv[2]));
+  }
   PtyPlan plan;
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {

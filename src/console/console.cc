@@ -21,6 +21,9 @@ constexpr std::int64_t kEscapeQuietNs = 50 * kMs;
 constexpr std::int64_t kKeyWaitTurnNs = 55 * kMs;
 /// Ticks of the PC clock that the beep holds the run.
 constexpr std::int64_t kBeepTicks = 8;
+/// How recent a sleep's look at the keyboard must be to stand for pollKey's
+/// own: the time between two bytes on the line.
+constexpr std::int64_t kRecentLookNs = kByteTimeNs;
 
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
@@ -83,8 +86,9 @@ void takeBack(Run& run) {
   flushScreen(run);
 }
 
-void readKeyboard(Run& run, std::int64_t waitNs) {
-  switch (readInput(run.input, waitNs)) {
+InputStatus readKeyboard(Run& run, std::int64_t waitNs) {
+  InputStatus status = readInput(run.input, waitNs);
+  switch (status) {
     case InputStatus::kSome:
       run.lastInputNs = monotonicNs();
       break;
@@ -94,6 +98,17 @@ void readKeyboard(Run& run, std::int64_t waitNs) {
     case InputStatus::kNone:
       break;
   }
+  return status;
+}
+
+/// Whether pollKey has to look at the keyboard itself: not once the input
+/// has ended (nothing more can come), nor right after a sleep found nothing
+/// typed. Each such finding stands for one look.
+bool keyboardNeedsLook(Run& run) {
+  bool recentlyEmpty = run.keyboardEmptyNs >= 0 &&
+                       monotonicNs() - run.keyboardEmptyNs <= kRecentLookNs;
+  run.keyboardEmptyNs = -1;
+  return !run.inputEnded && !recentlyEmpty;
 }
 
 /// Nothing more is coming for now: an ESC or an unfinished sequence at the
@@ -139,6 +154,26 @@ void writeNotices(Run& run) {
 }
 
 }  // namespace
+
+void sleepWatchingKeyboard(Run& run, std::int64_t deadlineNs) {
+  // Ended input is always "readable": it would end every sleep at once.
+  if (run.inputEnded) {
+    sleepUntil(deadlineNs);
+    return;
+  }
+  switch (sleepUntilInput(deadlineNs)) {
+    case SleepEnd::kDeadline:
+      run.keyboardEmptyNs = monotonicNs();
+      break;
+    case SleepEnd::kInput:
+      // Taken in now, so that the next sleep does not end at once again; a
+      // descriptor that said readable and gave nothing gets a plain sleep.
+      if (readKeyboard(run, 0) == InputStatus::kNone) sleepUntil(deadlineNs);
+      break;
+    case SleepEnd::kSignal:
+      break;
+  }
+}
 
 std::int64_t nextTickNs(const Run& run) {
   std::int64_t tick = ticksSince(run.clockOriginNs, monotonicNs());
@@ -275,7 +310,7 @@ void beep(Run& run) {
 std::optional<Key> pollKey(Run& run) {
   return runStep(run, [&]() -> std::optional<Key> {
     serviceSignals(run);
-    readKeyboard(run, 0);
+    if (keyboardNeedsLook(run)) readKeyboard(run, 0);
     DecodedKey decoded = decodeKey(run.input, inputQuiet(run));
     if (!decoded.key) return std::nullopt;
     takeBreakRequest(run);

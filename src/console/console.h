@@ -46,6 +46,16 @@ void flushScreen(Run& run);
 /// boundaries send at least every 20 ms, and a stop.
 void sendFrame(Run& run);
 
+/// Sleeps until the deadline, or less when a signal arrives, watching the
+/// keyboard meanwhile: what is typed is taken in at once, for the next
+/// pollKey to decode. A sleep that reached its deadline with nothing typed
+/// stands for the next pollKey's own look at the keyboard, if that comes
+/// within a byte time: so the serial line's pace between two bytes, which
+/// has to sleep anyway, watches for the Escape that the download stage polls
+/// for before each byte, at no cost of its own. Signals are the caller's to
+/// look at.
+void sleepWatchingKeyboard(Run& run, std::int64_t deadlineNs);
+
 /// Looks at the signals that arrived: a break request is recorded, SIGTERM
 /// and SIGHUP end the run, a stop gives the terminal back until continued.
 /// Called at step boundaries and by every wait.

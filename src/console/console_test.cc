@@ -394,6 +394,38 @@ TEST_F(ConsoleTest, PollKeyTakesOneKeyAtATimeAndNeverWaits) {
   EXPECT_EQ(pollKey(run), kEscapeKey);
 }
 
+TEST_F(ConsoleTest, ASleepWatchesTheKeyboardForTheNextPoll) {
+  takeConsole();
+  // A key ends the sleep and is taken in; the sleep then goes on.
+  std::int64_t start = fake::nowNs();
+  fake::typeAt(start + kMs, "x");
+  sleepWatchingKeyboard(run, start + 2 * kMs);
+  EXPECT_EQ(fake::nowNs(), start + kMs);
+  EXPECT_EQ(run.input, "x");
+  sleepWatchingKeyboard(run, start + 2 * kMs);
+  EXPECT_EQ(fake::nowNs(), start + 2 * kMs);
+  EXPECT_EQ(pollKey(run), Key("x"));
+
+  // A sleep that found nothing stands for one look of pollKey: a key typed
+  // since is seen by the look after it.
+  sleepWatchingKeyboard(run, fake::nowNs() + kMs);
+  fake::type("y");
+  EXPECT_EQ(pollKey(run), std::nullopt);
+  EXPECT_EQ(pollKey(run), Key("y"));
+  // Only for a byte time: an older finding stands for nothing.
+  sleepWatchingKeyboard(run, fake::nowNs() + kMs);
+  fake::advanceClockBy(kByteTimeNs + 1);
+  fake::type("z");
+  EXPECT_EQ(pollKey(run), Key("z"));
+
+  // A signal cuts the sleep short and is left to the caller.
+  start = fake::nowNs();
+  fake::signalAt(start + kMs, PendingSignals{.terminate = true});
+  sleepWatchingKeyboard(run, start + kSecond);
+  EXPECT_EQ(fake::nowNs(), start + kMs);
+  EXPECT_EQ(endStatusOf([&] { serviceSignals(run); }), kExitFailed);
+}
+
 TEST_F(ConsoleTest, ATypeAheadKeyEndsTheKeyWaitAtOnce) {
   takeConsole();
   fake::type("\x03");  // Ctrl+C is an ordinary key

@@ -44,6 +44,9 @@ struct Run {
   std::string input;  ///< keyboard bytes not yet decoded
   std::int64_t lastInputNs = 0;
   bool inputEnded = false;  ///< standard input reached its end
+  /// When a sleep last found nothing typed, for pollKey to take as its own
+  /// look (sleepWatchingKeyboard); -1 once taken.
+  std::int64_t keyboardEmptyNs = -1;
   bool breakRequested = false;
 
   // Failure handling.

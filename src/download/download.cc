@@ -130,8 +130,13 @@ void download(Run& run, const std::string& fileName, int port) {
   newLine(run);
   // The link is closed (DTR and RTS dropped) by its destructor while the
   // end of the run unwinds, before main gives the console back.
-  SerialLink link;
-  link.betweenWaits = [&run] { serviceSignals(run); };
+  // Its waits look at the signals, and its sleeps between bytes watch the
+  // keyboard for the Escape that pollKey looks for.
+  SerialLink link({.sleepUntil =
+                       [&run](std::int64_t deadlineNs) {
+                         sleepWatchingKeyboard(run, deadlineNs);
+                       },
+                   .betweenWaits = [&run] { serviceSignals(run); }});
   flushScreen(run);
   runStep(run, [&] { link.open(port); });
   arm(run);

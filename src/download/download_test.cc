@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "console/run_control.h"
 #include "download/serial_link.h"
@@ -23,6 +25,10 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 const char kPrompt[] =
     "Fornire alimentazione al Terminale ZOLMAR ed attendere...";
 const char kTimeoutMessage[] = "Timeout: il TERMINALE non risponde.";
+const char kDone[] = "Scrittura FLASH EPROM effettuata.";
+
+/// A byte of the terminal's answers or results: {batch, place in the batch}.
+using BytePlace = std::pair<std::size_t, std::size_t>;
 
 /// Plays the ZOLMAR terminal at the other end of the fake line: answers
 /// requests from power-on by a script, skips the requests still in flight,
@@ -30,10 +36,13 @@ const char kTimeoutMessage[] = "Timeout: il TERMINALE non risponde.";
 struct TerminalPlay {
   std::int64_t powerOnNs = 0;
   std::vector<Bytes> answers = {{0xFE}};  ///< the last one ends the wait
-  bool answersWithLineError = false;
+  std::set<BytePlace> markedAnswers;      ///< come with a line error
   std::int64_t replyDelayNs = 0;
   std::size_t imageBytes = 0;  ///< what the tool is to send
   std::vector<Bytes> results = {{0x00}};
+  std::set<BytePlace> markedResults;
+  /// The device counts an overrun as this result batch arrives.
+  std::optional<std::size_t> overrunAtResult;
   std::int64_t resultDelayNs = 100 * kMs;
 
   int requests = 0;
@@ -48,8 +57,10 @@ struct TerminalPlay {
     if (!receiving) {
       ++requests;
       if (nowNs < powerOnNs || answered == answers.size()) return out;
-      for (std::uint8_t reply : answers[answered])
-        out.push_back({nowNs + replyDelayNs, reply, answersWithLineError});
+      const Bytes& batch = answers[answered];
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        out.push_back({nowNs + replyDelayNs, batch[i],
+                       markedAnswers.contains({answered, i})});
       if (++answered == answers.size()) {
         receiving = true;
         readyNs = nowNs;
@@ -65,9 +76,11 @@ struct TerminalPlay {
 
   void report(std::vector<fake::SerialDelivery>& out, std::int64_t nowNs) {
     std::int64_t atNs = nowNs;
-    for (const Bytes& batch : results) {
+    for (std::size_t b = 0; b < results.size(); ++b) {
       atNs += resultDelayNs;
-      for (std::uint8_t byte : batch) out.push_back({atNs, byte, false});
+      if (overrunAtResult == b) fake::countOverrun(atNs);
+      for (std::size_t i = 0; i < results[b].size(); ++i)
+        out.push_back({atNs, results[b][i], markedResults.contains({b, i})});
     }
   }
 };
@@ -206,6 +219,9 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
     std::vector<Bytes> results;
     const char* message;
     int status;
+    std::set<BytePlace> markedAnswers = {};
+    std::set<BytePlace> markedResults = {};
+    std::optional<std::size_t> overrunAtResult = {};
   };
   const Case cases[] = {
       {{{0x0F}}, {}, "Errore nella cancellazione FLASH EPROM.", kExitFailed},
@@ -218,15 +234,65 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
       // byte means nothing.
       {{{0x00}, {0xFF}, {0x33, 0xFE}, {0x33, 0x0F}, {0xFE, 0x0F}},
        {{0x0F}, {0x1F}, {0xFE}, {0x33, 0xFF}, {0x00, 0xFF}},
-       "Scrittura FLASH EPROM effettuata.",
+       kDone,
        kExitDone},
+      // A line error is never the terminal's answer: the 57 of the take
+      // repeats the whole take, which then reads only the bytes that came
+      // after the one with the error (or after the batch in which the
+      // device counted an overrun); a 57 shows nothing. A terminal that
+      // loses power sends a break: its answer is lost, and the timeout ends
+      // the run. (A pseudo-terminal cannot carry a line error, so this is
+      // tested here on the fake line and not end to end.)
+      {.answers = {{0xFE}, {0xFE}},  // a marked 0xFE is not ready
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 0}}},
+      {.answers = {{0x33, 0xFE}},  // what follows the marked byte counts
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 0}}},
+      {.answers = {{0xFE, 0x33}, {0xFE}},  // a ready byte before it is lost
+       .results = {{0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedAnswers = {{0, 1}}},
+      {.answers = {{0xFE}},  // a break in the result wait
+       .results = {{0x00}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // a marked write error is no answer either
+       .results = {{0xFF}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // the answer after a break counts
+       .results = {{0x00}, {0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .markedResults = {{0, 0}}},
+      {.answers = {{0xFE}},  // an overrun as the result comes loses it
+       .results = {{0x00}},
+       .message = kTimeoutMessage,
+       .status = kExitFailed,
+       .overrunAtResult = 0},
+      {.answers = {{0xFE}},  // the answer after an overrun counts
+       .results = {{0x00}, {0x00}},
+       .message = kDone,
+       .status = kExitDone,
+       .overrunAtResult = 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
     restart();
     imageFile(imageOfPages(1));
     play.answers = c.answers;
     play.results = c.results;
+    play.markedAnswers = c.markedAnswers;
+    play.markedResults = c.markedResults;
+    play.overrunAtResult = c.overrunAtResult;
     EXPECT_EQ(runDownload(), c.status);
     EXPECT_EQ(row(22), c.message);
     EXPECT_EQ(play.requests, int(c.answers.size()));
@@ -301,17 +367,6 @@ TEST_F(DownloadTest, ATerminalThatNeverAnswersTimesOutAfter20Seconds) {
   EXPECT_LE(waitedNs, ticksToNs(364) + kByteTimeNs);
   EXPECT_EQ(std::int64_t(sent.size()), waitedNs / kByteTimeNs + 1);
   EXPECT_TRUE(portGivenBack());
-}
-
-TEST_F(DownloadTest, AReadyByteWithALineErrorCountsOnceRepeated) {
-  // The 57 of the take repeats the whole take, which then reads the bytes
-  // still waiting; a 57 shows nothing.
-  imageFile(imageOfPages(1));
-  play.answers = {{0x33}, {0xFE}};
-  play.answersWithLineError = true;
-  EXPECT_EQ(runDownload(), kExitDone);
-  EXPECT_EQ(play.image.size(), 256u);
-  EXPECT_EQ(play.requests, 2);
 }
 
 TEST_F(DownloadTest, FailuresShowTheirScreens) {

@@ -1,6 +1,7 @@
 #include "download/serial_link.h"
 
 #include <cerrno>
+#include <system_error>
 
 #include "console/pc_clock.h"
 #include "download/port_refusal.h"
@@ -42,23 +43,51 @@ void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
   if (buffer.count == kReceiveCapacity) {
     buffer.pending = failure::kReceiveOverflow;
-    return;
+  } else {
+    buffer.ring[(buffer.readPos + buffer.count) % kReceiveCapacity] =
+        byte.value;
+    ++buffer.count;
   }
-  buffer.ring[(buffer.readPos + buffer.count) % kReceiveCapacity] = byte.value;
-  ++buffer.count;
+  if (byte.lineError) buffer.spoiled = buffer.count;
+}
+
+void spoilWaiting(ReceiveBuffer& buffer, bool overflowInBatch) {
+  buffer.spoiled = buffer.count;
+  if (!overflowInBatch) buffer.pending = failure::kDeviceIoError;
+}
+
+FailureCode takeProblem(ReceiveBuffer& buffer) {
+  while (buffer.spoiled > 0) takeByte(buffer);
+  FailureCode code = buffer.pending;
+  buffer.pending = 0;
+  return code;
 }
 
 std::uint8_t takeByte(ReceiveBuffer& buffer) {
   std::uint8_t byte = buffer.ring[buffer.readPos];
   buffer.readPos = (buffer.readPos + 1) % kReceiveCapacity;
   --buffer.count;
+  if (buffer.spoiled > 0) --buffer.spoiled;
   return byte;
 }
 
 namespace {
 
-void betweenWaits(SerialLink& link) {
-  if (link.betweenWaits) link.betweenWaits();
+/// The caller's waits, with a plain sleep and nothing between the turns
+/// where the caller gave none.
+LinkWaits completed(LinkWaits waits) {
+  if (!waits.sleepUntil)
+    waits.sleepUntil = [](std::int64_t deadlineNs) { sleepUntil(deadlineNs); };
+  if (!waits.betweenWaits) waits.betweenWaits = [] {};
+  return waits;
+}
+
+/// Sleeps to the deadline, looking at betweenWaits after each turn.
+void sleepTo(SerialLink& link, std::int64_t deadlineNs) {
+  while (monotonicNs() < deadlineNs) {
+    link.waits.sleepUntil(deadlineNs);
+    link.waits.betweenWaits();
+  }
 }
 
 bool isGoneError(int error) {
@@ -69,15 +98,15 @@ bool isGoneError(int error) {
 /// usable, which the user can only mend the same way).
 [[noreturn]] void deviceLost(SerialLink& link) {
   {
-    std::lock_guard lock(link.mutex);
-    link.deviceGone = true;
+    std::lock_guard lock(link.shared.mutex);
+    link.shared.deviceGone = true;
   }
   fail(failure::kDeviceUnavailable);
 }
 
 void raiseIfGone(SerialLink& link) {
-  std::lock_guard lock(link.mutex);
-  if (link.deviceGone) fail(failure::kDeviceUnavailable);
+  std::lock_guard lock(link.shared.mutex);
+  if (link.shared.deviceGone) fail(failure::kDeviceUnavailable);
 }
 
 void requireOpen(SerialLink& link) {
@@ -93,11 +122,7 @@ void waitForModemLines(SerialLink& link) {
     if (readModemLines(link.port, lines) != 0) deviceLost(link);
     if (lines.cts && lines.dsr) return;
     if (period == kModemLinePeriods) fail(failure::kDeviceTimeout);
-    std::int64_t nextNs = startNs + ticksToNs(period + 1);
-    while (monotonicNs() < nextNs) {
-      sleepUntil(nextNs);
-      betweenWaits(link);
-    }
+    sleepTo(link, startNs + ticksToNs(period + 1));
   }
 }
 
@@ -105,13 +130,13 @@ void waitForModemLines(SerialLink& link) {
 /// the driver has sent everything before it, so that the tool never runs
 /// ahead of the line (a drain per byte would cost a USB round trip).
 void waitForLineTime(SerialLink& link) {
-  while (monotonicNs() < link.nextSendNs) sleepUntil(link.nextSendNs);
+  sleepTo(link, link.nextSendNs);
   for (;;) {
     int queued = 0;
     if (outputQueueLength(link.port, queued) != 0) deviceLost(link);
     if (queued <= 0) return;
-    sleepUntil(monotonicNs() + queued * kByteTimeNs);
-    betweenWaits(link);
+    link.waits.sleepUntil(monotonicNs() + queued * kByteTimeNs);
+    link.waits.betweenWaits();
   }
 }
 
@@ -122,7 +147,7 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
     if (written) break;
     if (waitSerialWritable(link.port, monotonicNs() + ticksToNs(1)) != 0)
       deviceLost(link);
-    betweenWaits(link);
+    link.waits.betweenWaits();
   }
   // The next byte's moment follows this one's by deadline, so the pace does
   // not drift; after falling behind by more than a byte it starts afresh.
@@ -131,9 +156,12 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
   link.nextSendNs += kByteTimeNs;
 }
 
-/// Reads what the device holds into the buffer; with the link's mutex held.
+/// Reads what the device holds into the buffer. Called by the reader thread
+/// with the shared mutex held from before the first read until what it gave
+/// is stored: the fake device's settleSerialInput relies on that (serial.h).
 /// Returns false when the device has gone.
 bool takeInput(SerialLink& link, bool& tookSome) {
+  SharedReception& shared = link.shared;
   std::uint8_t marked[512];
   std::vector<ReceivedByte> decoded;
   bool discarded = false;  ///< this batch overflowed the buffer (69)
@@ -143,48 +171,46 @@ bool takeInput(SerialLink& link, bool& tookSome) {
     if (error != 0) return false;
     if (got == 0) break;
     decoded.clear();
-    decodeMarked(link.decoder, std::span(marked, got), decoded);
+    decodeMarked(shared.decoder, std::span(marked, got), decoded);
     for (ReceivedByte byte : decoded) {
-      discarded |= link.buffer.count == kReceiveCapacity;
-      receiveByte(link.buffer, byte);
+      discarded |= shared.buffer.count == kReceiveCapacity;
+      receiveByte(shared.buffer, byte);
     }
     tookSome = true;
     if (got < sizeof marked) break;
   }
-  if (link.countersKept) {
+  if (shared.countersKept) {
     ErrorCounters counters;
     int error = readErrorCounters(link.port, counters);
     if (error != 0) {
       if (isGoneError(error)) return false;
-      link.countersKept = false;
+      shared.countersKept = false;
     } else {
-      // The counters tell that a line error came in this batch, not where:
-      // an overflow of the same batch may have been the later problem, and
-      // it is the one that must not be lost.
-      bool lineError = counters.frame > link.lastCounters.frame ||
-                       counters.overrun > link.lastCounters.overrun ||
-                       counters.bufferOverrun > link.lastCounters.bufferOverrun;
-      if (lineError && !discarded)
-        link.buffer.pending = failure::kDeviceIoError;
-      link.lastCounters = counters;
+      // The counters tell that a line error came by the end of this batch,
+      // not where.
+      const ErrorCounters& last = shared.lastCounters;
+      if (counters.frame > last.frame || counters.overrun > last.overrun ||
+          counters.bufferOverrun > last.bufferOverrun)
+        spoilWaiting(shared.buffer, discarded);
+      shared.lastCounters = counters;
     }
   }
   return true;
 }
 
 /// The reader thread: waits in poll, appends what came, and stops when the
-/// link closes or the device goes away.
+/// link closes (stopSerialReader) or the device goes away.
 void receiveLoop(SerialLink& link) {
   constexpr std::int64_t kWaitNs = 100'000'000;
-  while (!link.stopping) {
+  for (;;) {
     SerialWait wait = waitSerialReadable(link.port, kWaitNs);
     if (wait == SerialWait::kStopped) return;
     bool tookSome = false;
     bool gone = false;
     {
-      std::lock_guard lock(link.mutex);
+      std::lock_guard lock(link.shared.mutex);
       gone = !takeInput(link, tookSome) || wait == SerialWait::kHungUp;
-      if (gone) link.deviceGone = true;
+      if (gone) link.shared.deviceGone = true;
     }
     if (tookSome || gone) noteSerialInput(link.port);
     if (gone) return;
@@ -192,6 +218,9 @@ void receiveLoop(SerialLink& link) {
 }
 
 }  // namespace
+
+SerialLink::SerialLink(LinkWaits callerWaits)
+    : waits(completed(std::move(callerWaits))) {}
 
 void SerialLink::open(int portNumber) {
   SerialPort opened;
@@ -214,13 +243,20 @@ void SerialLink::open(int portNumber) {
     fail(failure::kDeviceUnavailable,
          portLabel(portNumber, device) + ": " + systemReason(error));
   }
-  buffer = {};
-  decoder = {};
-  deviceGone = false;
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.buffer = {};
+    shared.decoder = {};
+    shared.deviceGone = false;
+    shared.countersKept = readErrorCounters(port, shared.lastCounters) == 0;
+  }
   nextSendNs = 0;
-  countersKept = readErrorCounters(port, lastCounters) == 0;
-  stopping = false;
-  reader = startReaderThread([this] { receiveLoop(*this); });
+  try {
+    reader = startReaderThread([this] { receiveLoop(*this); });
+  } catch (const std::system_error&) {
+    closeSerial(port);
+    fail(failure::kOutOfMemory);  // the system lacks the resources
+  }
 }
 
 void SerialLink::send(std::span<const std::uint8_t> bytes) {
@@ -236,8 +272,8 @@ void SerialLink::send(std::span<const std::uint8_t> bytes) {
 std::size_t SerialLink::waitingCount() {
   if (!port.isOpen()) return 0;
   settleSerialInput(port);
-  std::lock_guard lock(mutex);
-  return buffer.count;
+  std::lock_guard lock(shared.mutex);
+  return shared.buffer.count;
 }
 
 std::vector<std::uint8_t> SerialLink::read(std::size_t n) {
@@ -248,20 +284,17 @@ std::vector<std::uint8_t> SerialLink::read(std::size_t n) {
   settleSerialInput(port);
   for (;;) {
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(shared.mutex);
       while (bytes.size() < n) {
-        if (buffer.pending != 0) {
-          FailureCode code = buffer.pending;
-          buffer.pending = 0;
-          fail(code);
-        }
-        if (buffer.count == 0) break;
-        bytes.push_back(takeByte(buffer));
+        if (FailureCode code = takeProblem(shared.buffer)) fail(code);
+        if (shared.buffer.count == 0) break;
+        bytes.push_back(takeByte(shared.buffer));
       }
       if (bytes.size() == n) return bytes;
-      if (deviceGone) fail(failure::kDeviceUnavailable);
+      if (shared.deviceGone) fail(failure::kDeviceUnavailable);
     }
     waitSerialInput(port, monotonicNs() + ticksToNs(1));
+    waits.betweenWaits();
     settleSerialInput(port);
   }
 }
@@ -271,22 +304,22 @@ void SerialLink::waitForInput(std::int64_t deadlineNs) {
   for (;;) {
     settleSerialInput(port);
     {
-      std::lock_guard lock(mutex);
-      if (buffer.count > 0) return;
-      if (deviceGone) fail(failure::kDeviceUnavailable);
+      std::lock_guard lock(shared.mutex);
+      if (shared.buffer.count > 0) return;
+      if (shared.deviceGone) fail(failure::kDeviceUnavailable);
     }
     if (monotonicNs() >= deadlineNs) return;
     waitSerialInput(port, deadlineNs);
+    waits.betweenWaits();
   }
 }
 
 void SerialLink::close() {
   if (!port.isOpen()) return;
-  stopping = true;
   stopSerialReader(port);
   if (reader.joinable()) reader.join();
   closeSerial(port);
-  std::lock_guard lock(mutex);
-  buffer = {};
-  decoder = {};
+  std::lock_guard lock(shared.mutex);
+  shared.buffer = {};
+  shared.decoder = {};
 }

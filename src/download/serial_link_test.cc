@@ -231,28 +231,42 @@ TEST_F(SerialLinkTest, A257thByteIsDiscardedAndReportedAs69) {
   EXPECT_EQ(link.read(256), Bytes(many.begin(), many.begin() + 256));
 }
 
-TEST_F(SerialLinkTest, AFramingErrorIsReportedOnceAndItsByteKept) {
+// A pseudo-terminal cannot carry a byte with a framing error or an overrun,
+// so the line-error rules are tested here, on the fake device, and not end
+// to end.
+
+TEST_F(SerialLinkTest, AFramingErrorIsReportedOnceAndItsByteDropped) {
+  // The marked byte, and those before it, are never read: the repeated
+  // take sees only what came after it.
   link.open(1);
-  fake::deliverSerial({{now(), 0x41}, {now(), 0xFE, true}, {now(), 0x43}});
-  ASSERT_EQ(link.waitingCount(), 3u);
-  EXPECT_EQ(codeOf([&] { link.read(3); }), failure::kDeviceIoError);
-  EXPECT_EQ(link.read(link.waitingCount()), (Bytes{0x41, 0xFE, 0x43}));
+  fake::deliverSerial({{now(), 0x41},
+                       {now(), 0xFE, true},
+                       {now(), 0x43},
+                       {now(), 0x00, true},  // a break
+                       {now(), 0x44}});
+  ASSERT_EQ(link.waitingCount(), 5u);
+  EXPECT_EQ(codeOf([&] { link.read(5); }), failure::kDeviceIoError);
+  EXPECT_EQ(link.read(link.waitingCount()), Bytes{0x44});
+  EXPECT_EQ(link.waitingCount(), 0u);
 }
 
 TEST_F(SerialLinkTest, OnlyTheLaterOfTwoProblemsIsReported) {
   link.open(1);
-  // An overflow, then an overrun the device counted: 57.
+  // An overflow, then an overrun the device counted: 57, and the bytes
+  // that were waiting are dropped with it.
   deliverNow(Bytes(257, 0x11));
   ASSERT_EQ(link.waitingCount(), 256u);  // the overflow has been taken in
   fake::countOverrun(now());
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kDeviceIoError);
-  EXPECT_EQ(link.read(256), Bytes(256, 0x11));
+  EXPECT_EQ(link.waitingCount(), 0u);
 
-  // A line error, then an overflow: 69. Each reported once.
+  // A line error, then an overflow: 69. Each reported once; the byte with
+  // the line error goes with the report all the same.
   fake::deliverSerial({{now(), 0x33, true}});
   deliverNow(Bytes(256, 0x44));
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
-  EXPECT_EQ(link.read(1), Bytes{0x33});
+  EXPECT_EQ(link.waitingCount(), 255u);
+  EXPECT_EQ(link.read(255), Bytes(255, 0x44));
 }
 
 TEST_F(SerialLinkTest, AnOverflowIsNotHiddenByAnOverrunOfTheSameBatch) {
@@ -267,12 +281,26 @@ TEST_F(SerialLinkTest, AnOverflowIsNotHiddenByAnOverrunOfTheSameBatch) {
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kReceiveOverflow);
 }
 
-TEST_F(SerialLinkTest, AnOverrunCountedByTheDeviceIsA57) {
+TEST_F(SerialLinkTest, AnOverrunCountedByTheDeviceIsA57ThatDropsItsBatch) {
+  // The counters cannot say which byte the overrun spoiled: every byte read
+  // by then goes with the 57, and what comes later is read.
   link.open(1);
   fake::countOverrun(now());
   deliverNow({0x61});
   EXPECT_EQ(codeOf([&] { link.read(1); }), failure::kDeviceIoError);
-  EXPECT_EQ(link.read(1), Bytes{0x61});
+  EXPECT_EQ(link.waitingCount(), 0u);
+  fake::advanceClockBy(kMs);
+  deliverNow({0x62});
+  EXPECT_EQ(link.read(link.waitingCount()), Bytes{0x62});
+
+  // A device without counters reports no overrun.
+  link.close();
+  fake::resetSerial();
+  fake::keepErrorCounters(false);
+  link.open(1);
+  fake::countOverrun(now());
+  deliverNow({0x63});
+  EXPECT_EQ(link.read(1), Bytes{0x63});
 }
 
 TEST_F(SerialLinkTest, ReceptionGoesOnDuringTheModemLineWait) {
@@ -316,6 +344,38 @@ TEST_F(SerialLinkTest, ADeviceGoingAwayDuringASendIs68) {
   EXPECT_EQ(codeOf([&] { link.send(Bytes(1000, 0xAA)); }),
             failure::kDeviceUnavailable);
   EXPECT_LT(fake::sentSerial().size(), 1000u);
+}
+
+TEST_F(SerialLinkTest, AReaderThreadThatCannotStartIs7) {
+  fake::refuseReaderThread();
+  EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kOutOfMemory);
+  EXPECT_FALSE(link.port.isOpen());
+  EXPECT_FALSE(fake::serialSnapshot().open);
+  EXPECT_FALSE(fake::serialSnapshot().dtr);
+}
+
+TEST_F(SerialLinkTest, EveryWaitSleepsAndLooksThroughTheCallersWaits) {
+  // The caller's sleep is used, and its between-waits can end any wait,
+  // a read for bytes that never come included.
+  std::vector<std::int64_t> sleeps;
+  int turns = 0;
+  struct Ended {};
+  SerialLink waiting({.sleepUntil =
+                          [&](std::int64_t deadlineNs) {
+                            sleeps.push_back(deadlineNs);
+                            fake::advanceClockTo(deadlineNs);
+                          },
+                      .betweenWaits =
+                          [&] {
+                            if (++turns == 3) throw Ended{};
+                          }});
+  waiting.open(1);
+  waiting.send(Bytes{0x01, 0x02});
+  ASSERT_EQ(sleeps.size(), 1u);  // the second byte's line time
+  EXPECT_EQ(fake::sentSerial().at(1).atNs - fake::sentSerial().at(0).atNs,
+            kByteTimeNs);
+  EXPECT_THROW(waiting.read(1), Ended);
+  EXPECT_EQ(turns, 3);
 }
 
 TEST_F(SerialLinkTest, ClosingDropsDtrAndRtsAndForgetsTheInput) {

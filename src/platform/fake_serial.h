@@ -5,10 +5,12 @@
 // device vanish, and reads back every byte the tool sent with its time.
 //
 // Bytes the peer delivers become readable once the fake clock has reached
-// their time. The tool's reader thread takes them, and the tool's caller
-// thread waits for that at settleSerialInput, so what a test observes does
-// not depend on thread timing. Everything here is safe to call from the
-// test while the tool's reader thread runs.
+// their time. The tool's reader thread takes them; it never reads the clock
+// itself, but sees the device as the tool's caller thread last brought it
+// up to date, and the caller waits at settleSerialInput until the reader has
+// taken all that is due (serial.h says why that is enough), so what a test
+// observes does not depend on thread timing. Everything here is safe to
+// call from the test while the tool's reader thread runs.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,9 @@ void resetSerial();
 void setSerialPort(int port);
 /// Makes every open of the device fail with this errno (0: opens work).
 void refuseSerialOpen(int error);
+/// Makes the start of the reader thread fail as a system out of threads
+/// does (std::system_error with EAGAIN).
+void refuseReaderThread();
 
 void setModemLines(bool cts, bool dsr);
 /// CTS and DSR change to these values once the fake clock reaches atNs.

@@ -9,18 +9,17 @@
 // sees the same times. Tests script what the user types and which signals
 // arrive, each at a fake time, and read back every byte written.
 //
-// Threads: the clock may be read and advanced from any thread (the serial
-// fake's reader thread uses it). The record itself is changed by the test's
-// own thread before the code runs; the platform functions and the scripting
+// Threads: the clock is an atomic number, safe to read from any thread, and
+// moved by the thread of the code under test as it waits (the serial fake's
+// reader thread never reads it: it sees its device as that thread last
+// brought it up to date). The record itself is changed by the test's own
+// thread before the code runs; the platform functions and the scripting
 // helpers below lock it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -84,26 +83,14 @@ Terminal& terminal();
 std::mutex& terminalMutex();
 
 /// A fresh record and the clock back at kStartNs. Every test's fixture
-/// calls it first. Clock event sources stay registered.
+/// calls it first.
 void resetTerminal();
 
 // The clock.
 std::int64_t nowNs();
-/// Moves the clock forward to `ns` (never back) and wakes clock waiters.
+/// Moves the clock forward to `ns` (never back).
 void advanceClockTo(std::int64_t ns);
 void advanceClockBy(std::int64_t ns);
-/// Waits (for real, at most `realTimeout`) until the clock is past
-/// `seenNs`; true when it moved. For fake devices on their own threads.
-bool waitForClockPast(std::int64_t seenNs,
-                      std::chrono::milliseconds realTimeout);
-
-/// Another fake's next event time (nothing when it has none), so that
-/// sleepUntil and readInput stop there instead of sleeping past it. Sources
-/// are called without the record locked, from the thread that waits.
-void setClockEventSource(
-    const std::string& name,
-    std::function<std::optional<std::int64_t>()> nextEventNs);
-void removeClockEventSource(const std::string& name);
 
 // Scripting helpers (they lock the record).
 void typeAt(std::int64_t atNs, std::string bytes);

@@ -8,8 +8,10 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <system_error>
 
 #include "platform/clock.h"
+#include "platform/fake_schedule.h"
 #include "platform/fake_serial.h"
 #include "platform/serial.h"
 
@@ -32,8 +34,8 @@ struct LineChange {
 };
 
 /// The one fake device. Times are on the fake clock; deviceNs is that clock
-/// as last seen by the tool's caller thread (the reader thread never reads
-/// the clock, so it sees exactly what the caller has reached).
+/// as last seen by the tool's caller thread. The reader thread never reads
+/// the clock: it sees the device as the caller last brought it up to date.
 struct Device {
   std::mutex mutex;
   std::condition_variable changed;
@@ -54,6 +56,7 @@ struct Device {
   std::int64_t vanishNs = kNever;
   bool readerSawVanish = false;
   bool readerStopped = false;
+  bool readerRefused = false;
   std::int64_t deviceNs = 0;
   std::vector<fake::SentByte> sent;
   fake::SerialSnapshot snapshot;
@@ -99,10 +102,7 @@ void dropDueInput(Device& d) {
 }
 
 void schedule(Device& d, std::int64_t atNs, std::uint8_t marked) {
-  auto later = std::upper_bound(
-      d.incoming.begin(), d.incoming.end(), atNs,
-      [](std::int64_t at, const Incoming& in) { return at < in.atNs; });
-  d.incoming.insert(later, Incoming{atNs, marked});
+  fake::insertInTimeOrder(d.incoming, Incoming{atNs, marked});
 }
 
 /// The bytes the kernel would hand over for one received byte.
@@ -138,6 +138,7 @@ void resetSerial() {
   d.vanishNs = kNever;
   d.readerSawVanish = false;
   d.readerStopped = false;
+  d.readerRefused = false;
   d.deviceNs = monotonicNs();
   d.sent.clear();
   d.snapshot = {};
@@ -151,6 +152,11 @@ void setSerialPort(int port) {
 void refuseSerialOpen(int error) {
   std::lock_guard lock(device().mutex);
   device().openError = error;
+}
+
+void refuseReaderThread() {
+  std::lock_guard lock(device().mutex);
+  device().readerRefused = true;
 }
 
 void setModemLines(bool cts, bool dsr) {
@@ -213,6 +219,7 @@ std::string serialDevicePath(int port) {
 }
 
 int openSerial(const std::string& path, SerialPort& port) {
+  closeSerial(port);
   Device& d = device();
   std::lock_guard lock(d.mutex);
   advance(d);
@@ -228,7 +235,7 @@ int openSerial(const std::string& path, SerialPort& port) {
   d.readerStopped = false;
   d.readerSawVanish = false;
   dropDueInput(d);
-  port.device = std::make_shared<SerialDevice>();
+  port.device = new SerialDevice;
   return 0;
 }
 
@@ -239,7 +246,7 @@ void closeSerial(SerialPort& port) {
   d.snapshot.open = false;
   d.snapshot.dtr = d.snapshot.rts = false;
   ++d.snapshot.closes;
-  port.device.reset();
+  delete std::exchange(port.device, nullptr);
   d.changed.notify_all();
 }
 
@@ -360,6 +367,12 @@ void stopSerialReader(SerialPort&) {
 }
 
 std::thread startReaderThread(std::function<void()> body) {
+  bool refused = false;
+  {
+    std::lock_guard lock(device().mutex);
+    refused = device().readerRefused;
+  }
+  if (refused) throw std::system_error(EAGAIN, std::generic_category());
   return std::thread(std::move(body));
 }
 

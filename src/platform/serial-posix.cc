@@ -1,11 +1,14 @@
 // Serial devices on Linux: termios, modem-line ioctls, flock and poll.
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/serial.h"
@@ -24,6 +29,10 @@ struct SerialDevice {
   int descriptor = -1;
   int stopPipe[2] = {-1, -1};  ///< written once to stop the reader's waits
   termios saved{};             ///< the line settings found at open
+  // What the device has shown it lacks, so that it is not asked again for
+  // every byte (each asking is a system call).
+  bool noModemLines = false;   ///< TIOCMGET refused
+  bool noOutputQueue = false;  ///< a pseudo-terminal, or TIOCOUTQ refused
 
   std::mutex inputMutex;  ///< guards inputNoted
   std::condition_variable inputArrived;
@@ -41,7 +50,18 @@ int pollTimeoutMs(std::int64_t deadlineNs) {
   return ms > 60'000 ? 60'000 : static_cast<int>(ms);
 }
 
-bool noModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+/// The device does not know the request (a pseudo-terminal has no modem
+/// lines, for one): not a failure of the device.
+bool unsupported(int error) { return error == ENOTTY || error == EINVAL; }
+
+/// The slave side of a pseudo-terminal (Unix98 majors 136 to 143).
+bool isPseudoTerminal(int descriptor) {
+  struct stat facts {};
+  if (fstat(descriptor, &facts) != 0 || !S_ISCHR(facts.st_mode)) return false;
+  unsigned number = major(facts.st_rdev);
+  return number >= UNIX98_PTY_SLAVE_MAJOR &&
+         number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
 
 void closeDescriptor(int& descriptor) {
   if (descriptor >= 0) ::close(descriptor);
@@ -90,7 +110,7 @@ int setUpDevice(SerialDevice& device, bool& locked, bool& exclusive,
   configured = true;
   if (tcflush(fd, TCIFLUSH) != 0) return errno;
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (ioctl(fd, TIOCMBIS, &lines) != 0 && !noModemLines(errno)) return errno;
+  if (ioctl(fd, TIOCMBIS, &lines) != 0 && !unsupported(errno)) return errno;
   if (pipe2(device.stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
   return 0;
 }
@@ -122,10 +142,11 @@ std::string serialDevicePath(int port) {
 }
 
 int openSerial(const std::string& path, SerialPort& port) {
+  closeSerial(port);
   // A program that holds the device by a lock file alone may have it open
   // already: it is not touched at all.
   if (int error = checkUucpLock(path)) return error;
-  auto device = std::make_shared<SerialDevice>();
+  auto device = std::make_unique<SerialDevice>();
   device->descriptor =
       ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (device->descriptor < 0) return errno;
@@ -135,14 +156,15 @@ int openSerial(const std::string& path, SerialPort& port) {
     giveBack(*device, locked, exclusive, configured);
     return error;
   }
-  port.device = std::move(device);
+  device->noOutputQueue = isPseudoTerminal(device->descriptor);
+  port.device = device.release();
   return 0;
 }
 
 void closeSerial(SerialPort& port) {
   if (!port.isOpen()) return;
   giveBack(*port.device, true, true, true);
-  port.device.reset();
+  delete std::exchange(port.device, nullptr);
 }
 
 int flushSerialInput(SerialPort& port) {
@@ -150,10 +172,13 @@ int flushSerialInput(SerialPort& port) {
 }
 
 int readModemLines(SerialPort& port, ModemLines& lines) {
+  SerialDevice& device = *port.device;
+  lines = {true, true};
+  if (device.noModemLines) return 0;
   int status = 0;
-  if (ioctl(port.device->descriptor, TIOCMGET, &status) != 0) {
-    if (!noModemLines(errno)) return errno;
-    lines = {true, true};
+  if (ioctl(device.descriptor, TIOCMGET, &status) != 0) {
+    if (!unsupported(errno)) return errno;
+    device.noModemLines = true;
     return 0;
   }
   lines.cts = (status & TIOCM_CTS) != 0;
@@ -162,10 +187,13 @@ int readModemLines(SerialPort& port, ModemLines& lines) {
 }
 
 int outputQueueLength(SerialPort& port, int& bytes) {
+  SerialDevice& device = *port.device;
   bytes = 0;
-  if (ioctl(port.device->descriptor, TIOCOUTQ, &bytes) != 0) {
+  if (device.noOutputQueue) return 0;
+  if (ioctl(device.descriptor, TIOCOUTQ, &bytes) != 0) {
     bytes = 0;
-    return noModemLines(errno) ? 0 : errno;
+    if (!unsupported(errno)) return errno;
+    device.noOutputQueue = true;
   }
   return 0;
 }

@@ -10,9 +10,11 @@
 // or decides what a refusal means to the user.
 //
 // Two threads use an open port: the caller (open, write, modem lines,
-// output queue, waitSerialInput, close) and one reader thread (readSerial,
-// readErrorCounters, waitSerialReadable, noteSerialInput). The calls of
-// each group are made by that thread alone.
+// output queue, waitSerialInput, settleSerialInput, close) and one reader
+// thread (readSerial, readErrorCounters, waitSerialReadable,
+// noteSerialInput). While the reader runs, the calls of each group are made
+// by that thread alone; the port is opened, moved and closed only while no
+// reader runs.
 //
 // Two implementations: serial-posix.cc for the real system and
 // serial-fake.cc, a scripted device driven by fake_serial.h, for the tests.
@@ -21,17 +23,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 /// The implementation's own state of one open device.
 struct SerialDevice;
 
-/// An open serial device, or none. Moving it is fine; closeSerial gives the
-/// device back.
+struct SerialPort;
+/// Drops DTR and RTS, lifts the exclusive use, puts the line settings found
+/// at open back and closes the device. Safe on a port that is not open.
+void closeSerial(SerialPort& port);
+
+/// An open serial device, or none. It owns the device, as a file object
+/// owns its descriptor: destroying an open port closes it (closeSerial), and
+/// it can be moved but not copied.
 struct SerialPort {
-  std::shared_ptr<SerialDevice> device;
+  SerialDevice* device = nullptr;  ///< owned; set by openSerial alone
+
+  SerialPort() = default;
+  SerialPort(SerialPort&& other) noexcept
+      : device(std::exchange(other.device, nullptr)) {}
+  SerialPort& operator=(SerialPort&& other) noexcept {
+    if (this != &other) {
+      closeSerial(*this);
+      device = std::exchange(other.device, nullptr);
+    }
+    return *this;
+  }
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+  ~SerialPort() { closeSerial(*this); }
+
   bool isOpen() const { return device != nullptr; }
 };
 
@@ -44,12 +67,9 @@ std::string serialDevicePath(int port);
 /// had received, then asserts DTR and RTS. ENOTTY for anything that is not a
 /// terminal, EBUSY when another program holds it (flock, TIOCEXCL, or a UUCP
 /// lock file whose process is alive: see uucp_lock.h). On a refusal nothing
-/// stays changed and nothing stays open.
+/// stays changed and nothing stays open. A device that `port` held is closed
+/// first.
 int openSerial(const std::string& path, SerialPort& port);
-
-/// Drops DTR and RTS, lifts the exclusive use, puts the line settings found
-/// at open back and closes the device. Safe on a port that is not open.
-void closeSerial(SerialPort& port);
 
 /// Throws away the bytes received and not yet read.
 int flushSerialInput(SerialPort& port);
@@ -60,11 +80,14 @@ struct ModemLines {
 };
 
 /// CTS and DSR. A device without modem lines (a pseudo-terminal: TIOCMGET
-/// refused with ENOTTY or EINVAL) reports both asserted.
+/// refused with ENOTTY or EINVAL) reports both asserted; once it has refused,
+/// it is not asked again.
 int readModemLines(SerialPort& port, ModemLines& lines);
 
 /// Bytes written and not yet sent by the driver (TIOCOUTQ); 0 where the
-/// device cannot tell.
+/// device cannot tell (it refused once, and is not asked again) and on a
+/// pseudo-terminal, which hands every byte to its other end at once and so
+/// never holds one back.
 int outputQueueLength(SerialPort& port, int& bytes);
 
 /// Hands one byte to the driver without waiting: written is false when the
@@ -118,7 +141,13 @@ void waitSerialInput(SerialPort& port, std::int64_t deadlineNs);
 
 /// Lets the reader thread catch up with input that is due by now. A real
 /// device needs nothing here (its reader runs freely); the fake device waits
-/// until its reader has taken all it delivered by the fake clock's present
-/// time, which makes tests deterministic. The caller must not hold a lock
-/// that the reader takes.
+/// until its reader has taken from the device all it delivered up to the
+/// fake clock's present time, which makes tests deterministic.
+///
+/// What makes that enough: the reader holds its caller's lock (the serial
+/// link's) from before readSerial until it has stored what readSerial and
+/// readErrorCounters gave, so a reader that has taken the input from the
+/// device still holds the lock, and the caller's next taking of that lock
+/// waits until the input is stored. The caller must therefore not hold that
+/// lock here.
 void settleSerialInput(SerialPort& port);

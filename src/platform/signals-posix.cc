@@ -3,14 +3,16 @@
 // Principles of operation. The handlers only set flags; the console reads
 // them with takePendingSignals at its next look. They are installed without
 // SA_RESTART, so a signal cuts poll, ppoll and clock_nanosleep short and the
-// run reacts within one wait. The flags are lock-free atomics rather than
-// plain volatile sig_atomic_t because a signal may be delivered to any
-// thread of the process, the serial receiver's included, while the main
-// thread reads them. SIGPIPE is ignored for the run: a closed output pipe
-// shows as EPIPE from write, which writeOutput drops. So is SIGXFSZ: a
-// write past the file-size limit (ulimit -f) then fails with EFBIG and
-// ends in the disk-full screen, where the signal would kill the tool with
-// the terminal left raw and the temporary image file left behind.
+// run reacts within one wait. Only the main thread takes these signals:
+// the serial reader thread starts with them blocked (startReaderThread in
+// serial-posix.cc), so that they cut the main thread's waits short. The
+// flags are lock-free atomics all the same, as safe in a handler as a
+// volatile sig_atomic_t and right whichever thread a handler runs on.
+// SIGPIPE is ignored for the run: a closed output pipe shows as EPIPE from
+// write, which writeOutput drops. So is SIGXFSZ: a write past the file-size
+// limit (ulimit -f) then fails with EFBIG and ends in the disk-full screen,
+// where the signal would kill the tool with the terminal left raw and the
+// temporary image file left behind.
 #include <signal.h>
 
 #include <atomic>

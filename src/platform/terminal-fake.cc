@@ -1,13 +1,11 @@
 // The fake of terminal.h: see fake_terminal.h.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <map>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "platform/clock.h"
+#include "platform/fake_schedule.h"
 #include "platform/fake_terminal.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -16,33 +14,15 @@ namespace fake {
 namespace {
 
 std::atomic<std::int64_t> clockNs{kStartNs};
-std::mutex clockMutex;
-std::condition_variable clockMoved;
 
-std::mutex sourcesMutex;
-std::map<std::string, std::function<std::optional<std::int64_t>()>>&
-eventSources() {
-  static std::map<std::string, std::function<std::optional<std::int64_t>()>>
-      sources;
-  return sources;
-}
-
-/// The earliest time after `now` at which something scripted or another
-/// fake's event happens; `limit` when nothing does before it.
+/// The earliest time after `now` at which something scripted happens;
+/// `limit` when nothing does before it.
 std::int64_t nextEventBefore(std::int64_t now, std::int64_t limit,
                              bool inputWakes) {
-  std::vector<std::function<std::optional<std::int64_t>()>> sources;
-  {
-    std::lock_guard lock(sourcesMutex);
-    for (auto& [name, source] : eventSources()) sources.push_back(source);
-  }
   std::int64_t next = limit;
   auto consider = [&](std::int64_t at) {
     if (at > now) next = std::min(next, at);
   };
-  for (auto& source : sources) {
-    if (auto at = source()) consider(*at);
-  }
   std::lock_guard lock(terminalMutex());
   for (auto& signal : terminal().signals) consider(signal.atNs);
   if (inputWakes) {
@@ -78,6 +58,12 @@ bool takeDueInput(std::string& bytes) {
   return got;
 }
 
+bool inputDue() {
+  std::lock_guard lock(terminalMutex());
+  auto& queue = terminal().input;
+  return !queue.empty() && queue.front().atNs <= nowNs();
+}
+
 bool inputHasEnded() {
   std::lock_guard lock(terminalMutex());
   return terminal().input.empty() && terminal().inputEnds;
@@ -107,67 +93,29 @@ void resetTerminal() {
     std::lock_guard lock(terminalMutex());
     terminal() = Terminal{};
   }
-  {
-    std::lock_guard lock(clockMutex);
-    clockNs = kStartNs;
-  }
-  clockMoved.notify_all();
+  clockNs = kStartNs;
 }
 
 std::int64_t nowNs() { return clockNs.load(); }
 
 void advanceClockTo(std::int64_t ns) {
-  {
-    std::lock_guard lock(clockMutex);
-    if (ns <= clockNs.load()) return;
-    clockNs = ns;
+  std::int64_t seen = clockNs.load();
+  while (ns > seen && !clockNs.compare_exchange_weak(seen, ns)) {
   }
-  clockMoved.notify_all();
 }
 
 void advanceClockBy(std::int64_t ns) { advanceClockTo(nowNs() + ns); }
 
-bool waitForClockPast(std::int64_t seenNs,
-                      std::chrono::milliseconds realTimeout) {
-  std::unique_lock lock(clockMutex);
-  return clockMoved.wait_for(lock, realTimeout,
-                             [&] { return clockNs.load() > seenNs; });
-}
-
-void setClockEventSource(
-    const std::string& name,
-    std::function<std::optional<std::int64_t>()> nextEventNs) {
-  std::lock_guard lock(sourcesMutex);
-  eventSources()[name] = std::move(nextEventNs);
-}
-
-void removeClockEventSource(const std::string& name) {
-  std::lock_guard lock(sourcesMutex);
-  eventSources().erase(name);
-}
-
 void typeAt(std::int64_t atNs, std::string bytes) {
   std::lock_guard lock(terminalMutex());
-  auto& queue = terminal().input;
-  auto later =
-      std::upper_bound(queue.begin(), queue.end(), atNs,
-                       [](std::int64_t at, const ScriptedInput& input) {
-                         return at < input.atNs;
-                       });
-  queue.insert(later, ScriptedInput{atNs, std::move(bytes)});
+  insertInTimeOrder(terminal().input, ScriptedInput{atNs, std::move(bytes)});
 }
 
 void type(std::string bytes) { typeAt(nowNs(), std::move(bytes)); }
 
 void signalAt(std::int64_t atNs, PendingSignals signals) {
   std::lock_guard lock(terminalMutex());
-  auto& queue = terminal().signals;
-  auto later =
-      std::upper_bound(queue.begin(), queue.end(), atNs,
-                       [](std::int64_t at, const ScriptedSignals& scripted) {
-                         return at < scripted.atNs;
-                       });
-  queue.insert(later, ScriptedSignals{atNs, signals});
+  insertInTimeOrder(terminal().signals, ScriptedSignals{atNs, signals});
 }
 
 }  // namespace fake
@@ -213,6 +161,16 @@ InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
   fake::waitUntil(fake::nextEventBefore(now, now + waitNs, true));
   if (fake::takeDueInput(bytes)) return InputStatus::kSome;
   return InputStatus::kNone;
+}
+
+SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
+  if (fake::inputDue() || fake::inputHasEnded()) return SleepEnd::kInput;
+  std::int64_t now = fake::nowNs();
+  if (deadlineNs > now)
+    fake::waitUntil(fake::nextEventBefore(now, deadlineNs, true));
+  if (fake::inputDue()) return SleepEnd::kInput;
+  if (fake::nowNs() >= deadlineNs) return SleepEnd::kDeadline;
+  return SleepEnd::kSignal;  // a scripted signal's moment came first
 }
 
 std::int64_t monotonicNs() { return fake::nowNs(); }

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/locale.h"
 #include "platform/terminal.h"
 
@@ -194,4 +195,17 @@ InputStatus readInput(std::string& bytes, std::int64_t waitNs) {
   if (!savedTerminal.inputIsTerminal) return InputStatus::kEnded;
   if (in.revents & (POLLHUP | POLLERR)) return InputStatus::kEnded;
   return InputStatus::kNone;
+}
+
+SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
+  std::int64_t leftNs = deadlineNs - monotonicNs();
+  if (leftNs < 0) leftNs = 0;
+  timespec wait{static_cast<std::time_t>(leftNs / 1'000'000'000),
+                static_cast<long>(leftNs % 1'000'000'000)};
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  int ready = ppoll(&in, 1, &wait, nullptr);
+  if (ready == 0) return SleepEnd::kDeadline;
+  if (ready < 0 && errno == EINTR) return SleepEnd::kSignal;
+  // Readable, ended, or not to be polled at all: readInput tells which.
+  return SleepEnd::kInput;
 }

@@ -2,8 +2,9 @@
 //
 // Principles of operation. The tool writes whole frames to standard output
 // and reads keyboard bytes from standard input. Every wait of the run
-// (readInput here, sleepUntil of clock.h, the serial link's waits) returns
-// early when a signal arrives, so a signal is seen within one wait; the one
+// (readInput and sleepUntilInput here, sleepUntil of clock.h, the serial
+// link's waits) returns early when a signal arrives, so a signal is seen
+// within one wait; the one
 // call that holds the run without a wait is the write of a frame, which a
 // terminal takes at once. Standard input is put in raw mode
 // with TCSANOW, so keys typed before the tool looks are kept; the settings
@@ -57,6 +58,18 @@ enum class InputStatus {
 /// Waits up to waitNs (0: not at all) for standard input and appends what
 /// is there to `bytes`.
 InputStatus readInput(std::string& bytes, std::int64_t waitNs);
+
+enum class SleepEnd {
+  kDeadline,  ///< the deadline came, and standard input had nothing
+  kInput,     ///< standard input has something to read (or has ended)
+  kSignal,    ///< a signal cut the sleep short
+};
+
+/// Sleeps until the deadline on monotonicNs (clock.h) or until standard
+/// input has something to read, whichever comes first: one wait for both,
+/// so that code that has to sleep anyway watches the keyboard at no extra
+/// cost. Reads nothing; readInput takes what came.
+SleepEnd sleepUntilInput(std::int64_t deadlineNs);
 
 /// Writes the bytes to standard error, where the tool's own diagnostics go
 /// once the terminal has been given back; errors are ignored.

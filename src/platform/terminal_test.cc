@@ -401,6 +401,52 @@ std::string signalUntilWoken(Child& child, int number) {
   return child.next();
 }
 
+std::string sleepEndName(SleepEnd end) {
+  switch (end) {
+    case SleepEnd::kDeadline:
+      return "deadline";
+    case SleepEnd::kInput:
+      return "input";
+    case SleepEnd::kSignal:
+      return "signal";
+  }
+  return "?";
+}
+
+TEST(TerminalTest, SleepUntilInputEndsAtTheDeadlineAtInputOrAtASignal) {
+  int keys[2], screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  Child child;
+  startChild(child, keys[0], screen[1], [](const ChildLine& line) {
+    installSignalFlags();
+    std::int64_t deadline = monotonicNs() + kSecond / 50;
+    std::string end = sleepEndName(sleepUntilInput(deadline));
+    line.report(end + (monotonicNs() < deadline ? " early" : " on time"));
+    line.awaitGo();
+    // A key ends a long sleep at once, and is left for readInput.
+    end = sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond));
+    std::string bytes;
+    line.report(end + " " + statusName(readInput(bytes, 0)) + " " + bytes);
+    line.report(sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond)));
+    line.awaitGo();
+    // Input that has ended wakes it as well: readInput tells which it was.
+    line.report(sleepEndName(sleepUntilInput(monotonicNs() + 60 * kSecond)));
+  });
+  close(keys[0]);
+  close(screen[1]);
+  EXPECT_EQ(child.next(), "deadline on time");
+  ASSERT_EQ(write(keys[1], "k", 1), 1);
+  child.go();
+  EXPECT_EQ(child.next(), "input some k");
+  EXPECT_EQ(signalUntilWoken(child, SIGINT), "signal");
+  close(keys[1]);
+  child.go();
+  EXPECT_EQ(child.next(), "input");
+  EXPECT_EQ(child.finish(), 0);
+  close(screen[0]);
+}
+
 TEST(SignalTest, ASignalCutsLongWaitsShortAndIsReportedOnce) {
   int keys[2], screen[2];
   ASSERT_EQ(pipe(keys), 0);
