@@ -326,25 +326,10 @@ void stopSerialReader(SerialPort& port) {
   SetEvent(port.device->stopEvent);
 }
 
-void noteSerialInput(SerialPort& port) {
-  SerialDevice& device = *port.device;
-  {
-    std::lock_guard lock(device.inputMutex);
-    device.inputNoted = true;
-  }
-  device.inputArrived.notify_all();
-}
+void noteSerialInput(SerialPort& port) { port.device->input.note(); }
 
 void waitSerialInput(SerialPort& port, std::int64_t deadlineNs) {
-  SerialDevice& device = *port.device;
-  // steady_clock is QueryPerformanceCounter's too; its waits end after
-  // their deadline, never before.
-  auto until = std::chrono::steady_clock::now() +
-               std::chrono::nanoseconds(deadlineNs - monotonicNs());
-  std::unique_lock lock(device.inputMutex);
-  device.inputArrived.wait_until(lock, until,
-                                 [&] { return device.inputNoted; });
-  device.inputNoted = false;
+  port.device->input.waitUntil(deadlineNs);
 }
 
 void settleSerialInput(SerialPort&) {}

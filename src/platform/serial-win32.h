@@ -7,12 +7,12 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "platform/input_notice.h"
 #include "platform/serial.h"
 #include "platform/timer-win32.h"
 
@@ -31,9 +31,7 @@ struct SerialDevice {
   std::mutex errorsMutex;  ///< guards errors, counted by both threads
   ErrorCounters errors;
 
-  std::mutex inputMutex;  ///< guards inputNoted
-  std::condition_variable inputArrived;
-  bool inputNoted = false;
+  InputNotice input;  ///< the reader thread tells the caller of input
 };
 
 /// The device of COM port n: the value of ZOLMAR_COMn when it has one (a
