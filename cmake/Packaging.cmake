@@ -24,7 +24,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # in docs/NAME.1.in. A new program needs only its name added here.
 set(ZOLMAR_PROGRAMS zolmar zolmar-sim zolmar-dump)
 
-install(TARGETS ${ZOLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+  install(TARGETS ${ZOLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # A stripped install (--strip, and the package) also drops the compilers'
 # notes, as Debian's own packaging does; CMake's strip leaves them.
@@ -79,6 +81,12 @@ endfunction()
 
 set(zolmar_changelog ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
 zolmar_release_date(${zolmar_changelog} ZOLMAR_RELEASE_DATE)
+
+# The Windows build makes a zip instead (cpack -G ZIP).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 
 # --- Compressed documents -------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "image/file_names.h"
 #include "platform/files.h"
+#include "platform/system_errors.h"
 
 FailureCode fileFailureCode(int error, bool folderMissing) {
   using namespace failure;
@@ -17,7 +18,9 @@ FailureCode fileFailureCode(int error, bool folderMissing) {
       return kPathNotFound;
     case ENOSPC:
     case EFBIG:
+#ifdef EDQUOT  // not in Windows's C library, whose quota error is ENOSPC
     case EDQUOT:
+#endif
       return kDiskFull;
     case EACCES:
     case EPERM:
@@ -36,11 +39,12 @@ FailureCode fileFailureCode(int error, bool folderMissing) {
       return kOutOfMemory;
     case ENAMETOOLONG:
     case ELOOP:
+    case EILSEQ:  // a name the file system cannot hold
       return kBadFileName;
     case ENXIO:
     case ENODEV:
       return kDeviceUnavailable;
-    case ENOMEDIUM:
+    case kNoMediumError:
       return kDriveNotReady;
     case EBADF:
       return kNotOpen;

@@ -13,12 +13,16 @@ char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
-/// The path itself when something is there under exactly that name.
-std::optional<std::string> findExactName(const std::string& path) {
-  PathFacts facts;
-  if (int error = statPath(path, facts)) failFile(error, path);
-  if (!facts.exists) return std::nullopt;
-  return path;
+/// What the system's own look-up finds under the name: on Linux the exact
+/// spelling alone, on Windows any letter case, spelled as the folder holds
+/// it. Nothing when the folder holds no such name; its refusal (76 for a
+/// missing folder) otherwise.
+std::optional<std::string> lookUpFile(const std::string& path) {
+  std::string spelled;
+  int error = lookUpName(path, spelled);
+  if (error == 0) return folderPrefixOf(path) + spelled;
+  if (fileFailureAt(error, path) == failure::kFileNotFound) return std::nullopt;
+  failFile(error, path);
 }
 
 }  // namespace
@@ -47,8 +51,7 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
 }
 
 std::string folderPrefixOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return path.substr(0, folderPartLength(path));
 }
 
 std::string finalComponentOf(const std::string& path) {
@@ -59,13 +62,16 @@ std::optional<std::string> findFile(const std::string& fullName) {
   if (hasWildcard(fullName)) {
     fail(failure::kBadFileName, fullName + ": a file name may not hold * or ?");
   }
+  // Windows finds every letter case itself, and knows its own rules of
+  // case (beyond ASCII) better than a comparison here would.
+  if (lookUpIgnoresCase()) return lookUpFile(fullName);
   std::string prefix = folderPrefixOf(fullName);
   std::string folder = prefix.empty() ? "." : prefix;
   std::vector<std::string> names;
   if (int error = listFolder(folder, names)) {
     // A folder that may be passed through but not read (mode --x): only the
     // name as typed can be looked for there.
-    if (error == EACCES || error == EPERM) return findExactName(fullName);
+    if (error == EACCES || error == EPERM) return lookUpFile(fullName);
     // The folder itself is the thing missing here.
     fail(error == ENOENT ? failure::kPathNotFound : fileFailureCode(error),
          fileCause(folder, error));

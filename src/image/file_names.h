@@ -21,13 +21,16 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
                                     const std::string& wanted);
 
 /// The path of the existing file whose name is `fullName` without regard to
-/// letter case, or nothing. In a folder that this user may not list, only
-/// the exact name is looked for. Raises 64 for a wildcard and the folder's
+/// letter case, or nothing. Where the system finds names in any case itself
+/// (Windows) its look-up decides; elsewhere the folder's names are compared
+/// as pickName does, and in a folder that this user may not list, only the
+/// exact name is looked for. Raises 64 for a wildcard and the folder's
 /// own refusal (76 for a missing folder) when its folder cannot be listed
 /// for any other reason.
 std::optional<std::string> findFile(const std::string& fullName);
 
-/// The folder part of a path, with its final slash ("" for none).
+/// The folder part of a path, with its final separator ("" for none), as
+/// the system separates it (platform/files.h).
 std::string folderPrefixOf(const std::string& path);
 
 /// The final component of a path.

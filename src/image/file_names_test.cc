@@ -75,8 +75,24 @@ TEST_F(FindFileTest, AFolderThatCannotBeListedGivesTheExactNameOnly) {
   }
   // A folder that cannot even be passed through refuses the look-up too.
   fake::files().failNext(fake::Op::kList, EACCES);
-  fake::files().failNext(fake::Op::kStat, EACCES);
+  fake::files().failNext(fake::Op::kLookUp, EACCES);
   EXPECT_EQ(codeOf("locked/DEMO.TXT"), 75);
+}
+
+// Where the system finds names in any letter case (Windows), its look-up
+// decides, spelled as the folder holds the name, and no folder is listed.
+TEST_F(FindFileTest, ASystemThatIgnoresCaseFindsTheNameItself) {
+  fake::files().namesIgnoreCase = true;
+  fake::files().addFile("examples/Demo.txt", "");
+  fake::files().addFile("plain", "");
+  EXPECT_EQ(findFile("examples/DEMO.TXT"), "examples/Demo.txt");
+  EXPECT_EQ(findFile("examples/OTHER.TXT"), std::nullopt);
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kList), 0);
+  EXPECT_EQ(codeOf("gone/DEMO.TXT"), 76);
+  EXPECT_EQ(codeOf("plain/DEMO.TXT"), 76);
+  EXPECT_EQ(codeOf("DE*MO.TXT"), 64);
+  fake::files().failNext(fake::Op::kLookUp, EIO);
+  EXPECT_EQ(codeOf("examples/DEMO.TXT"), 72);
 }
 
 }  // namespace

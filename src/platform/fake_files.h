@@ -8,6 +8,10 @@
 // does nothing enforce them for root on a real system). listFolder answers
 // in reverse byte order, so that code which relies on the order shows it.
 //
+// Names have case, as on Linux, unless namesIgnoreCase is set: then
+// lookUpName finds a name in any ASCII letter case, as Windows finds it, and
+// the image subsystem's Windows path of its look-up is taken.
+//
 // A refusal can be aimed at any call: files().failNext(Op::kWrite, ENOSPC)
 // makes the next writeAll return ENOSPC having written nothing, failCall the
 // nth call from now. `room` limits what writes may add in total, which gives
@@ -43,8 +47,9 @@ enum class Op {
   kSyncFolder,
   kCheckWritable,
   kSetOwner,
+  kLookUp,
 };
-constexpr std::size_t kOpCount = 13;
+constexpr std::size_t kOpCount = 14;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;
@@ -77,14 +82,16 @@ struct OpenFile {
 /// refusals to come and the calls made so far.
 struct Files {
   std::map<std::string, std::shared_ptr<Node>> nodes;
-  std::map<int, OpenFile> open;
-  int nextDescriptor = 1000000;  ///< far from any real descriptor
+  std::map<NativeFile, OpenFile> open;
+  NativeFile nextDescriptor = 1000000;  ///< far from any real descriptor
   unsigned umask = 022;
   /// Bytes all writes together may still add before the disk is full.
   std::size_t room = std::numeric_limits<std::size_t>::max();
   /// The most bytes one readSome hands back, to give short reads.
   std::size_t readChunk = std::numeric_limits<std::size_t>::max();
   int peakOpenHandles = 0;  ///< the most descriptors open at one time
+  /// lookUpName finds any ASCII letter case, as on Windows.
+  bool namesIgnoreCase = false;
   std::vector<Injection> injections;
   std::array<int, kOpCount> calls{};
 

@@ -27,6 +27,13 @@ std::string lastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 std::shared_ptr<Node> nodeAt(const std::string& path) {
   auto found = state().nodes.find(path);
   return found == state().nodes.end() ? nullptr : found->second;
@@ -65,7 +72,7 @@ OpenFile* openFileOf(const FileHandle& file) {
 }
 
 int addHandle(std::shared_ptr<Node> node, bool forWriting, FileHandle& file) {
-  int descriptor = state().nextDescriptor++;
+  NativeFile descriptor = state().nextDescriptor++;
   state().open[descriptor] = OpenFile{std::move(node), 0, forWriting};
   state().peakOpenHandles =
       std::max(state().peakOpenHandles, static_cast<int>(state().open.size()));
@@ -157,7 +164,7 @@ Files& files() { return state(); }
 void resetFiles() {
   // Descriptors keep counting up, so that a handle left over from an earlier
   // test can never close a file of this one.
-  int nextDescriptor = state().nextDescriptor;
+  NativeFile nextDescriptor = state().nextDescriptor;
   state() = Files{};
   state().nextDescriptor = nextDescriptor;
 }
@@ -168,8 +175,13 @@ using fake::Node;
 using fake::Op;
 
 void FileHandle::close() {
-  if (descriptor_ >= 0) fake::files().open.erase(descriptor_);
-  descriptor_ = -1;
+  if (file_ != kNoFile) fake::files().open.erase(file_);
+  file_ = kNoFile;
+}
+
+std::size_t folderPartLength(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 int statPath(const std::string& path, PathFacts& facts) {
@@ -220,6 +232,29 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
   names = fake::files().namesIn(normal);
   std::reverse(names.begin(), names.end());
   return 0;
+}
+
+bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
+
+int lookUpName(const std::string& path, std::string& spelled) {
+  spelled.clear();
+  if (int error = fake::enter(Op::kLookUp)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  if (fake::nodeAt(normal)) {
+    spelled = fake::lastComponent(normal);
+    return 0;
+  }
+  if (!fake::files().namesIgnoreCase) return ENOENT;
+  std::string wanted = fake::lastComponent(normal);
+  for (const std::string& name :
+       fake::files().namesIn(fake::parentOf(normal))) {
+    if (fake::equalIgnoringAsciiCase(name, wanted)) {
+      spelled = name;
+      return 0;
+    }
+  }
+  return ENOENT;
 }
 
 int openForReading(const std::string& path, FileHandle& file) {

@@ -11,11 +11,24 @@
 
 #include "platform/files.h"
 
+namespace {
+
+int descriptorOf(const FileHandle& file) {
+  return static_cast<int>(file.get());
+}
+
+}  // namespace
+
 void FileHandle::close() {
-  if (descriptor_ < 0) return;
+  if (file_ == kNoFile) return;
   // Not retried on EINTR: on Linux the descriptor is gone either way.
-  ::close(descriptor_);
-  descriptor_ = -1;
+  ::close(static_cast<int>(file_));
+  file_ = kNoFile;
+}
+
+std::size_t folderPartLength(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 int statPath(const std::string& path, PathFacts& facts) {
@@ -71,6 +84,16 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
   return result;
 }
 
+bool lookUpIgnoresCase() { return false; }
+
+int lookUpName(const std::string& path, std::string& spelled) {
+  spelled.clear();
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno;
+  spelled = path.substr(folderPartLength(path));
+  return 0;
+}
+
 int openForReading(const std::string& path, FileHandle& file) {
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return errno;
@@ -90,7 +113,7 @@ int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
              std::size_t& got) {
   got = 0;
   while (true) {
-    ssize_t count = read(file.get(), buffer, size);
+    ssize_t count = read(descriptorOf(file), buffer, size);
     if (count >= 0) {
       got = static_cast<std::size_t>(count);
       return 0;
@@ -103,7 +126,7 @@ int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
              std::size_t& written) {
   written = 0;
   while (written < size) {
-    ssize_t count = write(file.get(), data + written, size - written);
+    ssize_t count = write(descriptorOf(file), data + written, size - written);
     if (count > 0) {
       written += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EINTR) {
@@ -116,14 +139,16 @@ int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
   return 0;
 }
 
-int syncFile(FileHandle& file) { return fsync(file.get()) == 0 ? 0 : errno; }
+int syncFile(FileHandle& file) {
+  return fsync(descriptorOf(file)) == 0 ? 0 : errno;
+}
 
 int setMode(FileHandle& file, unsigned mode) {
-  return fchmod(file.get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  return fchmod(descriptorOf(file), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 int setOwner(FileHandle& file, unsigned owner, unsigned group) {
-  return fchown(file.get(), static_cast<uid_t>(owner),
+  return fchown(descriptorOf(file), static_cast<uid_t>(owner),
                 static_cast<gid_t>(group)) == 0
              ? 0
              : errno;
@@ -143,7 +168,7 @@ int syncFolder(const std::string& folder) {
   // cannot be opened to sync it; the rename in it stands all the same.
   if (descriptor < 0) return errno == EACCES ? 0 : errno;
   FileHandle handle(descriptor);
-  if (fsync(handle.get()) == 0) return 0;
+  if (fsync(descriptor) == 0) return 0;
   // Some file systems cannot sync a folder; the rename is as safe as they
   // make it, which is not a failure of the tool.
   return errno == EINVAL || errno == EROFS ? 0 : errno;

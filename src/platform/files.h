@@ -1,31 +1,40 @@
-// Files and folders, thinly over POSIX.
+// Files and folders, thinly over the system's calls.
 //
 // Principles of operation. Every call returns 0 or the errno value of the
-// system's refusal; nothing here throws or decides what a refusal means to
-// the user, which the image subsystem does with its one table. Descriptors
-// are owned by FileHandle, so a file is closed on every way out of the
-// scope that opened it.
+// system's refusal (on Windows the errno that platform/system_errors.h
+// gives a Win32 error); nothing here throws or decides what a refusal means
+// to the user, which the image subsystem does with its one table. Open
+// files are owned by FileHandle, so a file is closed on every way out of
+// the scope that opened it.
 //
-// Two implementations: files-posix.cc for the real system and files-fake.cc,
-// an in-memory file system driven by fake_files.h that can inject a refusal
-// into any call, for the tests.
+// Three implementations: files-posix.cc and files-win32.cc for the real
+// systems, and files-fake.cc, an in-memory file system driven by
+// fake_files.h that can inject a refusal into any call, for the tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+/// The system's own name of an open file: a descriptor on Linux, a HANDLE
+/// on Windows; wide enough for either.
+using NativeFile = std::intptr_t;
+
+/// No open file: -1, which is no descriptor and INVALID_HANDLE_VALUE.
+constexpr NativeFile kNoFile = -1;
 
 /// A move-only open file; closed when destroyed.
 class FileHandle {
  public:
   FileHandle() = default;
-  explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
-  FileHandle(FileHandle&& other) noexcept : descriptor_(other.release()) {}
+  explicit FileHandle(NativeFile file) : file_(file) {}
+  FileHandle(FileHandle&& other) noexcept : file_(other.release()) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
       close();
-      descriptor_ = other.release();
+      file_ = other.release();
     }
     return *this;
   }
@@ -33,21 +42,29 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle() { close(); }
 
-  int get() const { return descriptor_; }
-  bool isOpen() const { return descriptor_ >= 0; }
-  int release() {
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
+  NativeFile get() const { return file_; }
+  bool isOpen() const { return file_ != kNoFile; }
+  NativeFile release() {
+    NativeFile file = file_;
+    file_ = kNoFile;
+    return file;
   }
   /// Closes the file; closing never fails as far as the tool is concerned.
   void close();
 
  private:
-  int descriptor_ = -1;
+  NativeFile file_ = kNoFile;
 };
 
-/// What lstat says of a path.
+/// How many leading bytes of a path are its folder part, up to and with its
+/// last separator ("a/b/" of "a/b/DEMO.TXT", 0 for a bare name). Linux
+/// separates with "/" alone; Windows with "/" and "\\", and there a drive
+/// ("C:" of "C:DEMO.TXT") belongs to the folder part too.
+std::size_t folderPartLength(std::string_view path);
+
+/// What lstat says of a path. Windows has no such bits and ids: there a
+/// file has mode 0666, or 0444 with the read-only attribute, and owner and
+/// group 0.
 struct PathFacts {
   bool exists = false;
   bool isDirectory = false;
@@ -72,10 +89,22 @@ int checkWritable(const std::string& path);
 /// The names in a folder ("." and ".." left out), in no particular order.
 int listFolder(const std::string& folder, std::vector<std::string>& names);
 
+/// True where the system itself finds a name in any letter case (Windows),
+/// so that lookUpName answers for every spelling; false where names have
+/// case (Linux), and the caller compares the names of listFolder itself.
+bool lookUpIgnoresCase();
+
+/// The system's own look-up of the final component of `path` in its
+/// folder, without listing the folder: `spelled` is that component as the
+/// folder spells it. ENOENT when nothing of the name is there (nor perhaps
+/// its folder). On Linux only the exact spelling is found.
+int lookUpName(const std::string& path, std::string& spelled);
+
 /// Opens an existing file for reading only (O_RDONLY|O_CLOEXEC).
 int openForReading(const std::string& path, FileHandle& file);
 
-/// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_WRONLY).
+/// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_WRONLY;
+/// on Windows CREATE_NEW, and the mode is not used).
 int createExclusive(const std::string& path, unsigned mode, FileHandle& file);
 
 /// One read(2) of at most `size` bytes; got is 0 at the end of the file.
@@ -88,6 +117,9 @@ int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
              std::size_t& written);
 
 int syncFile(FileHandle& file);
+
+/// The permission bits; on Windows only whether any write bit is set, which
+/// clears the read-only attribute (none sets it).
 int setMode(FileHandle& file, unsigned mode);
 
 /// For setOwner: leaves the owner or the group as it is.
@@ -95,11 +127,13 @@ constexpr unsigned kUnchangedId = ~0u;
 
 /// fchown(2): gives the file this owner and group. EPERM when this process
 /// may not (only root gives a file away; a user may give a group of its own).
+/// Windows keeps no such ids: there nothing changes and the answer is 0.
 int setOwner(FileHandle& file, unsigned owner, unsigned group);
 
-/// rename(2): replaces `to` atomically.
+/// rename(2), MoveFileExW on Windows: replaces `to` atomically.
 int renameReplacing(const std::string& from, const std::string& to);
 int removeFile(const std::string& path);
 
-/// fsync of the folder, so that a rename in it lasts.
+/// fsync of the folder, so that a rename in it lasts (on Windows the
+/// rename itself is written through, and this does nothing).
 int syncFolder(const std::string& folder);

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/input_notice.h"
 #include "platform/serial.h"
 #include "platform/uucp_lock.h"
 
@@ -34,9 +35,7 @@ struct SerialDevice {
   bool noModemLines = false;   ///< TIOCMGET refused
   bool noOutputQueue = false;  ///< a pseudo-terminal, or TIOCOUTQ refused
 
-  std::mutex inputMutex;  ///< guards inputNoted
-  std::condition_variable inputArrived;
-  bool inputNoted = false;
+  InputNotice input;  ///< the reader thread tells the caller of input
 };
 
 namespace {
@@ -284,24 +283,10 @@ void stopSerialReader(SerialPort& port) {
       ::write(port.device->stopPipe[1], &stop, 1);
 }
 
-void noteSerialInput(SerialPort& port) {
-  SerialDevice& device = *port.device;
-  {
-    std::lock_guard lock(device.inputMutex);
-    device.inputNoted = true;
-  }
-  device.inputArrived.notify_all();
-}
+void noteSerialInput(SerialPort& port) { port.device->input.note(); }
 
 void waitSerialInput(SerialPort& port, std::int64_t deadlineNs) {
-  SerialDevice& device = *port.device;
-  // CLOCK_MONOTONIC is also the clock of std::chrono::steady_clock here.
-  auto until = std::chrono::steady_clock::now() +
-               std::chrono::nanoseconds(deadlineNs - monotonicNs());
-  std::unique_lock lock(device.inputMutex);
-  device.inputArrived.wait_until(lock, until,
-                                 [&] { return device.inputNoted; });
-  device.inputNoted = false;
+  port.device->input.waitUntil(deadlineNs);
 }
 
 void settleSerialInput(SerialPort&) {}

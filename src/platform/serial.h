@@ -1,4 +1,4 @@
-// Serial devices, thinly over POSIX termios.
+// Serial devices, thinly over POSIX termios (and the Windows Comm API).
 //
 // Principles of operation. A port is opened once, exclusively (flock and
 // TIOCEXCL), set to raw 8N1 at 4800 bit/s with no flow control and nothing
@@ -16,8 +16,13 @@
 // by that thread alone; the port is opened, moved and closed only while no
 // reader runs.
 //
-// Two implementations: serial-posix.cc for the real system and
-// serial-fake.cc, a scripted device driven by fake_serial.h, for the tests.
+// Windows marks no byte: its serial-win32.cc doubles each data byte 0xFF
+// alike and counts the line errors that ClearCommError reports instead,
+// and a COM port is exclusive there by itself.
+//
+// Three implementations: serial-posix.cc and serial-win32.cc for the real
+// systems and serial-fake.cc, a scripted device driven by fake_serial.h,
+// for the tests.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +64,7 @@ struct SerialPort {
 };
 
 /// The device of COM port n (1 to 4): $ZOLMAR_COMn when that variable is
-/// set, else /dev/ttyS(n-1).
+/// set, else /dev/ttyS(n-1); on Windows \\.\COMn.
 std::string serialDevicePath(int port);
 
 /// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL

@@ -85,11 +85,11 @@ void setRawInputMode() {
   // Keys one by one as typed, Ctrl+C among them; no mouse or window events
   // to wake the key waits; no virtual-terminal sequences for the cursor
   // keys. Quick edit and insert mode stay as the user has them.
-  DWORD raw = console.inputModeFound &
-              ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                  ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                                  ENABLE_MOUSE_INPUT |
-                                  ENABLE_VIRTUAL_TERMINAL_INPUT);
+  DWORD raw =
+      console.inputModeFound &
+      ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                          ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                          ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
   console.inputModeSet = SetConsoleMode(console.input, raw) != 0;
 }
 
@@ -129,21 +129,18 @@ bool sameCells(const std::vector<CHAR_INFO>& a,
 void drawCells(const Frame& frame, std::vector<CHAR_INFO> cells) {
   const COORD size{static_cast<SHORT>(frame.cols),
                    static_cast<SHORT>(frame.rows)};
-  SMALL_RECT region{
-      console.window.Left, console.window.Top,
-      static_cast<SHORT>(console.window.Left + frame.cols - 1),
-      static_cast<SHORT>(console.window.Top + frame.rows - 1)};
-  WriteConsoleOutputW(console.output, cells.data(), size, COORD{0, 0},
-                      &region);
+  SMALL_RECT region{console.window.Left, console.window.Top,
+                    static_cast<SHORT>(console.window.Left + frame.cols - 1),
+                    static_cast<SHORT>(console.window.Top + frame.rows - 1)};
+  WriteConsoleOutputW(console.output, cells.data(), size, COORD{0, 0}, &region);
   console.shownCells = std::move(cells);
 }
 
 /// Where the cursor goes: a pending wrap shows in the last column.
 COORD cursorOf(const Frame& frame) {
-  return COORD{
-      static_cast<SHORT>(console.window.Left + std::min(frame.col, frame.cols) -
-                         1),
-      static_cast<SHORT>(console.window.Top + frame.row - 1)};
+  return COORD{static_cast<SHORT>(console.window.Left +
+                                  std::min(frame.col, frame.cols) - 1),
+               static_cast<SHORT>(console.window.Top + frame.row - 1)};
 }
 
 /// The frame's last part when it gives the console back: the cursor as it
@@ -207,8 +204,8 @@ bool takeConsoleKeys(std::deque<Key>& keys) {
     }
     INPUT_RECORD records[64];
     DWORD count = 0;
-    if (!ReadConsoleInputW(console.input, records,
-                           std::min<DWORD>(waiting, 64), &count)) {
+    if (!ReadConsoleInputW(console.input, records, std::min<DWORD>(waiting, 64),
+                           &count)) {
       return any;
     }
     for (DWORD i = 0; i < count; ++i) {
@@ -231,12 +228,13 @@ bool takeConsoleKeys(std::deque<Key>& keys) {
 /// The milliseconds a wait of the system takes to cover `ns`, rounded up.
 DWORD waitMs(std::int64_t ns) {
   if (ns <= 0) return 0;
-  return static_cast<DWORD>(std::min<std::int64_t>((ns + kMsNs - 1) / kMsNs,
-                                                   INFINITE - 1));
+  return static_cast<DWORD>(
+      std::min<std::int64_t>((ns + kMsNs - 1) / kMsNs, INFINITE - 1));
 }
 
 InputStatus readConsoleKeys(std::deque<Key>& keys, std::int64_t waitNs) {
-  const std::int64_t deadline = monotonicNs() + std::max<std::int64_t>(waitNs, 0);
+  const std::int64_t deadline =
+      monotonicNs() + std::max<std::int64_t>(waitNs, 0);
   for (;;) {
     if (takeConsoleKeys(keys)) return InputStatus::kSome;
     std::int64_t left = deadline - monotonicNs();
@@ -284,8 +282,7 @@ InputStatus readSome(std::string& bytes, DWORD limit) {
 InputStatus readInputBytes(std::string& bytes, std::int64_t waitNs) {
   if (console.input == INVALID_HANDLE_VALUE || console.input == nullptr)
     return InputStatus::kEnded;
-  if (GetFileType(console.input) != FILE_TYPE_PIPE)
-    return readSome(bytes, 256);
+  if (GetFileType(console.input) != FILE_TYPE_PIPE) return readSome(bytes, 256);
   const std::int64_t deadline = monotonicNs() + waitNs;
   for (;;) {
     long available = pipeBytes();

@@ -6,7 +6,9 @@
 // zolmar reads lock files and never writes, changes or removes one: a stale
 // lock (its process gone) is ignored and left for its owner's kind to clean.
 //
-// Implemented in uucp_lock-posix.cc; the real system only.
+// Implemented in uucp_lock-posix.cc; the real system only. Windows has no
+// such convention (a COM port is exclusive there by itself), so its serial
+// files use none, and there is no Windows form of this header.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "dump.h"
 #include "platform/locale.h"
 
@@ -25,6 +30,11 @@ bool writeOutput(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The message file that --txt writes has its CR LF line ends already; a
+  // text-mode stream would make them CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   Charset set = charsetOfCodeset(localeCodeset());
   DumpResult result =
       runDump(std::vector<std::string>(argv + 1, argv + argc), set);

@@ -1,0 +1,265 @@
+// Files and folders on Windows: each call is one Win32 call or a short loop
+// around one, with the names as UTF-16, and returns 0 or the errno of its
+// Win32 error (platform/system_errors.h).
+//
+// Windows keeps no permission bits and no owner ids as Linux does: a file's
+// mode is 0444 when it has the read-only attribute and 0666 otherwise, and
+// setOwner changes nothing. The image subsystem refuses a read-only image
+// file from that mode itself, which matters where the system would not
+// (Wine run as root opens such a file for writing, and replaces it).
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/files.h"
+#include "platform/system_errors-win32.h"
+#include "platform/system_errors.h"
+#include "platform/utf16-win32.h"
+
+namespace {
+
+HANDLE handleOf(const FileHandle& file) {
+  return reinterpret_cast<HANDLE>(file.get());
+}
+
+/// The path as the system takes it; EILSEQ (64, a bad file name) for a
+/// path that is no valid UTF-8.
+int widePath(const std::string& path, std::wstring& wide) {
+  return toUtf16(path, wide) ? 0 : refusalOf(ERROR_INVALID_NAME);
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+/// A pattern for FindFirstFileExW of everything in the folder.
+std::string everythingIn(const std::string& folder) {
+  if (folder.empty()) return "*";
+  char last = folder.back();
+  return folder + (isSeparator(last) || last == ':' ? "*" : "\\*");
+}
+
+int findFirst(const std::wstring& pattern, WIN32_FIND_DATAW& data,
+              HANDLE& search) {
+  search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                            FindExSearchNameMatch, nullptr, 0);
+  return search == INVALID_HANDLE_VALUE ? lastRefusal() : 0;
+}
+
+int openFile(const std::string& path, DWORD access, DWORD sharing,
+             DWORD disposition, DWORD attributes, FileHandle& file) {
+  file.close();
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  HANDLE handle = CreateFileW(wide.c_str(), access, sharing, nullptr,
+                              disposition, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastRefusal();
+  file = FileHandle(reinterpret_cast<NativeFile>(handle));
+  return 0;
+}
+
+/// Sharing as Linux has it: another program may read, write, rename or
+/// remove the file while this one has it open.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+/// The most bytes one ReadFile or WriteFile call is given.
+constexpr std::size_t kMostPerCall = std::numeric_limits<DWORD>::max();
+
+}  // namespace
+
+void FileHandle::close() {
+  if (file_ == kNoFile) return;
+  CloseHandle(reinterpret_cast<HANDLE>(file_));
+  file_ = kNoFile;
+}
+
+std::size_t folderPartLength(std::string_view path) {
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos) return separator + 1;
+  // "C:DEMO.TXT" is DEMO.TXT in drive C's current folder.
+  bool drive = path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') ||
+                (path[0] >= 'a' && path[0] <= 'z'));
+  return drive ? 2 : 0;
+}
+
+int statPath(const std::string& path, PathFacts& facts) {
+  facts = PathFacts{};
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD win32 = GetLastError();
+    // A missing folder on the way is nothing there, as a missing file is.
+    if (win32 == ERROR_FILE_NOT_FOUND || win32 == ERROR_PATH_NOT_FOUND) {
+      return 0;
+    }
+    return refusalOf(win32);
+  }
+  facts.exists = true;
+  facts.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.isRegular = !facts.isDirectory &&
+                    (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  // A folder's read-only attribute means nothing to its files on Windows.
+  bool readOnly = !facts.isDirectory &&
+                  (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.mode = facts.isDirectory ? 0777 : readOnly ? 0444 : 0666;
+  return 0;
+}
+
+int resolveLinks(const std::string& path, std::string& resolved) {
+  // Symbolic links are rare on Windows and need rights to make; the path is
+  // taken as the file itself.
+  resolved = path;
+  return 0;
+}
+
+int checkWritable(const std::string& path) {
+  // Opening for writing, and nothing more, asks the system what the rename
+  // would meet: the file's security and other programs holding it.
+  FileHandle file;
+  return openFile(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int listFolder(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  std::wstring pattern;
+  if (int error = widePath(everythingIn(folder), pattern)) return error;
+  WIN32_FIND_DATAW data{};
+  HANDLE search;
+  if (int error = findFirst(pattern, data, search)) {
+    // A folder without even "." and "..": the root of an empty drive.
+    return error == ENOENT ? 0 : error;
+  }
+  int result = 0;
+  do {
+    std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(toUtf8(name));
+  } while (FindNextFileW(search, &data));
+  if (GetLastError() != ERROR_NO_MORE_FILES) result = lastRefusal();
+  FindClose(search);
+  return result;
+}
+
+bool lookUpIgnoresCase() { return true; }
+
+int lookUpName(const std::string& path, std::string& spelled) {
+  spelled.clear();
+  std::string name = path.substr(folderPartLength(path));
+  // A look-up by name takes * and ? as wildcards; no file name holds them.
+  if (name.empty() || name.find_first_of("*?") != std::string::npos) {
+    return refusalOf(ERROR_INVALID_NAME);
+  }
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  WIN32_FIND_DATAW data{};
+  HANDLE search;
+  int error = findFirst(wide, data, search);
+  if (error == 0) {
+    spelled = toUtf8(data.cFileName);
+    FindClose(search);
+    return 0;
+  }
+  // A folder this user may pass through but not list: the name is then
+  // there as typed, or not at all.
+  if (error == EACCES &&
+      GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    spelled = name;
+    return 0;
+  }
+  return error;
+}
+
+int openForReading(const std::string& path, FileHandle& file) {
+  return openFile(path, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int createExclusive(const std::string& path, unsigned, FileHandle& file) {
+  return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
+             std::size_t& got) {
+  got = 0;
+  DWORD count = 0;
+  if (!ReadFile(handleOf(file), buffer,
+                static_cast<DWORD>(std::min(size, kMostPerCall)), &count,
+                nullptr)) {
+    DWORD win32 = GetLastError();
+    // The writing end of a pipe has closed: the end of what it gives.
+    if (win32 == ERROR_HANDLE_EOF || win32 == ERROR_BROKEN_PIPE) return 0;
+    return refusalOf(win32);
+  }
+  got = count;
+  return 0;
+}
+
+int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
+             std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    DWORD count = 0;
+    if (!WriteFile(handleOf(file), data + written,
+                   static_cast<DWORD>(std::min(size - written, kMostPerCall)),
+                   &count, nullptr)) {
+      return lastRefusal();
+    }
+    // A write that takes nothing and reports nothing would loop forever.
+    if (count == 0) return EIO;
+    written += count;
+  }
+  return 0;
+}
+
+int syncFile(FileHandle& file) {
+  return FlushFileBuffers(handleOf(file)) ? 0 : lastRefusal();
+}
+
+int setMode(FileHandle& file, unsigned mode) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handleOf(file), FileBasicInfo, &info,
+                                    sizeof info)) {
+    return lastRefusal();
+  }
+  DWORD attributes = info.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  if ((mode & 0222) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (attributes == info.FileAttributes) return 0;
+  // Zero times leave the file's times as they are; zero attributes would
+  // leave them too, so a file without any is NORMAL.
+  FILE_BASIC_INFO change{};
+  change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handleOf(file), FileBasicInfo, &change,
+                                    sizeof change)
+             ? 0
+             : lastRefusal();
+}
+
+int setOwner(FileHandle&, unsigned, unsigned) { return 0; }
+
+int renameReplacing(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  if (int error = widePath(from, wideFrom)) return error;
+  if (int error = widePath(to, wideTo)) return error;
+  // The C library's rename would not replace `to`; written through, the
+  // move has reached the disk when the call returns.
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : lastRefusal();
+}
+
+int removeFile(const std::string& path) {
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  return DeleteFileW(wide.c_str()) ? 0 : lastRefusal();
+}
+
+int syncFolder(const std::string&) {
+  // The rename was written through (MOVEFILE_WRITE_THROUGH); Windows has no
+  // sync of a folder's entries besides.
+  return 0;
+}

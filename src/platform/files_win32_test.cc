@@ -1,0 +1,265 @@
+// The Windows file layer against real files in a scratch folder, run under
+// Wine, which carries these calls out as Windows does. What Wine does not
+// (it enforces no read-only attribute for root) is left to the image
+// subsystem's own check of the mode.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/system_errors.h"
+#include "platform/utf16-win32.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder under the system's temporary folder, removed afterwards.
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    fs::path path = fs::temp_directory_path() /
+                    ("zolmar-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     test->name());
+    fs::remove_all(path);
+    fs::create_directory(path);
+    folder = path.string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(folder, ignored);
+  }
+
+  std::string in(const std::string& name) const { return folder + "\\" + name; }
+
+  void put(const std::string& name, const std::string& content) {
+    FileHandle file;
+    ASSERT_EQ(createExclusive(in(name), 0644, file), 0);
+    std::size_t written = 0;
+    ASSERT_EQ(
+        writeAll(file, reinterpret_cast<const std::uint8_t*>(content.data()),
+                 content.size(), written),
+        0);
+    ASSERT_EQ(written, content.size());
+    ASSERT_EQ(syncFile(file), 0);
+  }
+
+  std::string contentOf(const std::string& name) {
+    FileHandle file;
+    EXPECT_EQ(openForReading(in(name), file), 0);
+    std::string content;
+    std::uint8_t buffer[3];  // small, so the read loop crosses buffer edges
+    std::size_t got = 0;
+    int result;
+    while ((result = readSome(file, buffer, sizeof buffer, got)) == 0 &&
+           got > 0) {
+      content.append(reinterpret_cast<char*>(buffer), got);
+    }
+    EXPECT_EQ(result, 0);  // the end of the file is no refusal
+    return content;
+  }
+
+  std::vector<std::string> names() {
+    std::vector<std::string> found;
+    EXPECT_EQ(listFolder(folder, found), 0);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  /// A handle of the file's own, shared as `sharing` allows.
+  HANDLE holdFile(const std::string& name, DWORD sharing) {
+    std::wstring wide;
+    toUtf16(in(name), wide);
+    return CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  std::string folder;
+};
+
+TEST_F(FilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
+  // Line ends, the DOS end-of-file byte and high bytes, which a text-mode
+  // stream would change.
+  const std::string bytes("A\r\nB\n\x1a\xff\x00Z", 9);
+  put("DEMO.EPR", bytes);
+  EXPECT_EQ(contentOf("DEMO.EPR"), bytes);
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+}
+
+TEST_F(FilesTest, CreateExclusiveRefusesAnExistingNameInAnyCase) {
+  put("DEMO.EPR", "old");
+  FileHandle file;
+  EXPECT_EQ(createExclusive(in("DEMO.EPR"), 0644, file), EEXIST);
+  EXPECT_EQ(createExclusive(in("demo.epr"), 0644, file), EEXIST);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(contentOf("DEMO.EPR"), "old");
+}
+
+// Each refusal of the system reaches the subsystems as the errno whose row
+// gives the code meant for it: 53, 76, 75, 70, 64. (Wine enforces no name
+// length and no locked range of a file, so those rows are the table's test
+// alone.)
+TEST_F(FilesTest, RefusalsComeAsTheErrnoOfTheirCode) {
+  put("DEMO.TXT", "x");
+  fs::create_directory(in("FOLDER"));
+  FileHandle file;
+  EXPECT_EQ(openForReading(in("MISSING.EPR"), file), ENOENT);
+  EXPECT_EQ(openForReading(in("NOFOLDER\\DEMO.EPR"), file), ENOTDIR);
+  EXPECT_EQ(openForReading(in("FOLDER"), file), EACCES);
+  EXPECT_EQ(openForReading(in("DE|MO.TXT"), file), EILSEQ);
+  EXPECT_EQ(openForReading(in("DE\xff"
+                              "MO.TXT"),
+                           file),
+            EILSEQ);
+  EXPECT_FALSE(file.isOpen());
+
+  HANDLE held = holdFile("DEMO.TXT", 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(openForReading(in("DEMO.TXT"), file), EBUSY);
+  EXPECT_EQ(checkWritable(in("DEMO.TXT")), EBUSY);
+  CloseHandle(held);
+  EXPECT_EQ(checkWritable(in("DEMO.TXT")), 0);
+}
+
+// The cause the user reads is the system's own message for the Win32 error
+// behind the refusal, as one line without the final period.
+TEST_F(FilesTest, TheReasonIsTheSystemsMessage) {
+  FileHandle file;
+  ASSERT_EQ(openForReading(in("MISSING.EPR"), file), ENOENT);
+  std::string reason = systemErrorText(ENOENT);
+  EXPECT_NE(reason, std::generic_category().message(ENOENT));
+  ASSERT_FALSE(reason.empty());
+  EXPECT_NE(reason.back(), '.');
+  EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos);
+  // An errno that came from no refusal of this thread: the C library's text.
+  EXPECT_EQ(systemErrorText(EEXIST), std::generic_category().message(EEXIST));
+}
+
+TEST_F(FilesTest, StatPathTellsWhatIsThereAndTheReadOnlyAttributeAsMode) {
+  put("DEMO.TXT", "x");
+  PathFacts facts;
+  ASSERT_EQ(statPath(in("DEMO.TXT"), facts), 0);
+  EXPECT_TRUE(facts.exists && facts.isRegular && !facts.isDirectory);
+  EXPECT_EQ(facts.mode, 0666u);
+  ASSERT_EQ(statPath(folder, facts), 0);
+  EXPECT_TRUE(facts.exists && facts.isDirectory);
+  ASSERT_EQ(statPath(in("MISSING"), facts), 0);
+  EXPECT_FALSE(facts.exists);
+  ASSERT_EQ(statPath(in("NOFOLDER\\MISSING"), facts), 0);
+  EXPECT_FALSE(facts.exists);
+
+  std::wstring wide;
+  toUtf16(in("DEMO.TXT"), wide);
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_EQ(statPath(in("DEMO.TXT"), facts), 0);
+  EXPECT_EQ(facts.mode, 0444u);
+}
+
+TEST_F(FilesTest, SetModeGivesAndTakesTheReadOnlyAttribute) {
+  FileHandle file;
+  ASSERT_EQ(createExclusive(in("DEMO.EPR"), 0666, file), 0);
+  PathFacts facts;
+  ASSERT_EQ(setMode(file, 0444), 0);
+  ASSERT_EQ(statPath(in("DEMO.EPR"), facts), 0);
+  EXPECT_EQ(facts.mode, 0444u);
+  ASSERT_EQ(setMode(file, 0640), 0);
+  ASSERT_EQ(statPath(in("DEMO.EPR"), facts), 0);
+  EXPECT_EQ(facts.mode, 0666u);
+  EXPECT_EQ(setOwner(file, 12345, 23456), 0);  // no such ids: nothing done
+}
+
+TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
+  put("DEMO.EPR", "older and longer");
+  put(".DEMO.EPR.1.tmp", "new");
+  EXPECT_EQ(renameReplacing(in(".DEMO.EPR.1.tmp"), in("DEMO.EPR")), 0);
+  EXPECT_EQ(contentOf("DEMO.EPR"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+  EXPECT_EQ(syncFolder(folder), 0);
+}
+
+// Another program that has the old file open, and lets no one remove it,
+// keeps it: the replace is refused, and both files stay as they were.
+TEST_F(FilesTest, RenameOverAFileHeldOpenIsRefusedAndChangesNothing) {
+  put("DEMO.EPR", "old");
+  put("NEW.tmp", "new");
+  HANDLE held = holdFile("DEMO.EPR", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  int error = renameReplacing(in("NEW.tmp"), in("DEMO.EPR"));
+  CloseHandle(held);
+  EXPECT_TRUE(error == EACCES || error == EBUSY) << "errno " << error;
+  EXPECT_EQ(contentOf("DEMO.EPR"), "old");
+  EXPECT_EQ(contentOf("NEW.tmp"), "new");
+}
+
+TEST_F(FilesTest, RefusalsOfMissingThings) {
+  std::vector<std::string> found{"stale"};
+  EXPECT_EQ(listFolder(in("NOFOLDER"), found), ENOTDIR);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(removeFile(in("MISSING")), ENOENT);
+  EXPECT_EQ(renameReplacing(in("MISSING"), in("DEMO.EPR")), ENOENT);
+}
+
+// The system finds a name in any letter case, accented letters too, and
+// tells it as the folder spells it.
+TEST_F(FilesTest, LookUpFindsAnyCaseSpelledAsStored) {
+  ASSERT_TRUE(lookUpIgnoresCase());
+  put("Demo.Txt", "x");
+  put("\xc3\xa8.txt", "x");  // è.txt
+  std::string spelled;
+  EXPECT_EQ(lookUpName(in("DEMO.TXT"), spelled), 0);
+  EXPECT_EQ(spelled, "Demo.Txt");
+  EXPECT_EQ(lookUpName(in("\xc3\x88.TXT"), spelled), 0);  // È.TXT
+  EXPECT_EQ(spelled, "\xc3\xa8.txt");
+  EXPECT_EQ(lookUpName(in("OTHER.TXT"), spelled), ENOENT);
+  EXPECT_EQ(spelled, "");
+  EXPECT_EQ(lookUpName(in("NOFOLDER\\DEMO.TXT"), spelled), ENOTDIR);
+  EXPECT_EQ(lookUpName(in("DEMO.T?T"), spelled), EILSEQ);  // no wildcards
+}
+
+TEST_F(FilesTest, HandleClosesItsFileAndMovesOwnership) {
+  put("DEMO.TXT", "x");
+  HANDLE handle;
+  {
+    FileHandle first;
+    ASSERT_EQ(openForReading(in("DEMO.TXT"), first), 0);
+    handle = reinterpret_cast<HANDLE>(first.get());
+    FileHandle second = std::move(first);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_EQ(reinterpret_cast<HANDLE>(second.get()), handle);
+    DWORD flags;
+    EXPECT_TRUE(GetHandleInformation(handle, &flags));
+  }
+  DWORD flags;
+  EXPECT_FALSE(GetHandleInformation(handle, &flags));
+}
+
+struct SplitCase {
+  const char* path;
+  std::size_t folderPart;
+};
+
+TEST(FolderPartTest, BothSeparatorsAndDrivesSplitAPath) {
+  const SplitCase cases[] = {
+      {"DEMO.TXT", 0},      {"a/DEMO.TXT", 2},
+      {"a\\DEMO.TXT", 2},   {"a/b\\DEMO.TXT", 4},
+      {"a\\b/DEMO.TXT", 4}, {"C:DEMO.TXT", 2},
+      {"c:\\DEMO.TXT", 3},  {"\\\\host\\share\\DEMO.TXT", 13},
+      {"\\DEMO.TXT", 1},    {"1:DEMO.TXT", 0},
+  };
+  for (const SplitCase& split : cases) {
+    EXPECT_EQ(folderPartLength(split.path), split.folderPart) << split.path;
+  }
+}
+
+}  // namespace
