@@ -2,13 +2,17 @@
 // console drives it, for tests/windows/terminal-check, which reads the
 // pane back through tmux:
 //   - a frame with code page 437 text, box drawing and the window's size,
-//     the cursor hidden at row 6, column 12;
+//     the cursor hidden at row 6, column 12, and on row 10 "input raw" when
+//     the console's processed input, line input and echo are off;
 //   - a sleep that watches the keyboard: "sleep: input" on row 8 once a key
 //     cut it short;
 //   - each key on row 7 ("key 0 59" for F1, "key 97" for a), the frame
 //     redrawn from a cleared screen for the first;
 //   - at "q" the frame that gives the console back, with the cursor shown,
-//     "given back" on row 9; the next key ends the probe.
+//     "given back" on row 9; the next key ends the probe, with status 4
+//     when the input mode was not given back.
+#include <windows.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -66,7 +70,15 @@ std::optional<Key> nextKey(std::deque<Key>& keys) {
 
 }  // namespace
 
+/// The console input's mode, 0 when there is none.
+DWORD inputMode() {
+  DWORD mode = 0;
+  GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+  return mode;
+}
+
 int main() {
+  const DWORD modeFound = inputMode();
   TerminalFacts facts = takeTerminal();
   if (!facts.outputIsTerminal || !facts.inputIsTerminal) return 2;
   Screen screen;
@@ -79,6 +91,10 @@ int main() {
   screen.put(5, 10,
              "window " + std::to_string(facts.cols) + "x" +
                  std::to_string(facts.rows));
+  constexpr DWORD kCooked =
+      ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+  screen.put(10, 10,
+             (inputMode() & kCooked) == 0 ? "input raw" : "input cooked");
   screen.row = 6;
   screen.col = 12;
   Frame first = screen.frame();
@@ -109,5 +125,5 @@ int main() {
   showFrame(last);
   nextKey(keys);
   giveTerminalBack();
-  return 0;
+  return inputMode() == modeFound ? 0 : 4;
 }
