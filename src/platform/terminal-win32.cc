@@ -15,14 +15,15 @@
 // are turned off, so that Ctrl+C is the key 3 (Ctrl+Break stays the
 // console's event, the break request of signals-win32.cc), and keys come
 // from ReadConsoleInputW after a wait on the input handle together with the
-// wake event; otherwise the bytes of standard input are the keys, as on
-// Linux. Output that is not a console gets plain lines in UTF-8 with CR LF
-// line ends. What was taken is given back by the frame that shows the
-// cursor and by giveTerminalBack, whichever comes first; both may come
-// again.
+// wake event; otherwise the bytes of standard input, which a thread of its
+// own reads, are the keys, as on Linux. Output that is not a console gets plain
+// lines in UTF-8 with CR LF line ends. What was taken is given back by the
+// frame that shows the cursor and by giveTerminalBack, whichever comes first;
+// both may come again.
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,6 @@ constexpr WORD kLightGreyOnBlack =
 /// The PC's bell: 800 Hz for 247 ms (Beep blocks for as long).
 constexpr DWORD kBellHz = 800;
 constexpr DWORD kBellMs = 247;
-/// How often a wait on a pipe looks whether bytes came: a pipe has no
-/// handle to wait on for that.
-constexpr DWORD kPipePollMs = 10;
 
 /// What standard output and input are, what was found of them and what
 /// the console was last given.
@@ -256,44 +254,78 @@ InputStatus readConsoleKeys(std::deque<Key>& keys, std::int64_t waitNs) {
 
 // --- Keys from the bytes of a pipe or file --------------------------------
 
-/// Bytes a pipe holds, or -1 when its writer has gone.
-long pipeBytes() {
-  DWORD available = 0;
-  if (!PeekNamedPipe(console.input, nullptr, 0, nullptr, &available, nullptr))
-    return -1;
-  return static_cast<long>(available);
-}
+/// Standard input that is no console, read by a thread of its own: nothing
+/// tells when a pipe has bytes (PeekNamedPipe fails under Wine, and a wait
+/// on its handle does not wait), so the thread's blocking reads do, and an
+/// event says that bytes came or the input ended. Made once and never
+/// destroyed: the thread may still be in a read when the process ends.
+struct InputReader {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE arrived = nullptr;  ///< manual reset: set while bytes or the end wait
+  std::mutex mutex;
+  std::string bytes;
+  bool ended = false;
+};
 
-/// Reads at most `limit` bytes: kEnded at the end of a file or pipe.
-InputStatus readSome(std::string& bytes, DWORD limit) {
-  char buffer[256];
-  DWORD got = 0;
-  if (!ReadFile(console.input, buffer, std::min<DWORD>(limit, sizeof buffer),
-                &got, nullptr) ||
-      got == 0) {
-    return InputStatus::kEnded;
-  }
-  bytes.append(buffer, got);
-  return InputStatus::kSome;
-}
-
-/// The byte keyboard's read (ecma48.h): a pipe is looked at every 10 ms,
-/// since nothing signals its bytes; a file or device is read at once.
-InputStatus readInputBytes(std::string& bytes, std::int64_t waitNs) {
-  if (console.input == INVALID_HANDLE_VALUE || console.input == nullptr)
-    return InputStatus::kEnded;
-  if (GetFileType(console.input) != FILE_TYPE_PIPE) return readSome(bytes, 256);
-  const std::int64_t deadline = monotonicNs() + waitNs;
+DWORD WINAPI readStandardInput(void* argument) {
+  auto* reader = static_cast<InputReader*>(argument);
   for (;;) {
-    long available = pipeBytes();
-    if (available < 0) return InputStatus::kEnded;
-    if (available > 0) return readSome(bytes, static_cast<DWORD>(available));
-    std::int64_t left = deadline - monotonicNs();
-    if (left <= 0) return InputStatus::kNone;
-    DWORD ms = std::min(waitMs(left), kPipePollMs);
-    if (WaitForSingleObject(wakeEvent(), ms) == WAIT_OBJECT_0)
-      return InputStatus::kNone;
+    char buffer[256];
+    DWORD got = 0;
+    bool read = ReadFile(reader->input, buffer, sizeof buffer, &got, nullptr);
+    std::lock_guard lock(reader->mutex);
+    if (read && got > 0) {
+      reader->bytes.append(buffer, got);
+    } else {
+      reader->ended = true;  // the end of the pipe or file, or an error
+    }
+    SetEvent(reader->arrived);
+    if (reader->ended) return 0;
   }
+}
+
+/// The reader of standard input, started on first use; nothing when no
+/// thread can be started (the input then counts as ended).
+InputReader* inputReader() {
+  static InputReader* const reader = [] {
+    auto* made = new InputReader;
+    made->input = console.input;
+    made->arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (made->arrived == nullptr) return static_cast<InputReader*>(nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 0, readStandardInput, made, 0, nullptr);
+    if (thread == nullptr) return static_cast<InputReader*>(nullptr);
+    CloseHandle(thread);
+    return made;
+  }();
+  return reader;
+}
+
+/// Moves what the reader holds into `bytes`: kSome, kEnded, or kNone when
+/// it has nothing yet.
+InputStatus takeReadBytes(InputReader& reader, std::string& bytes) {
+  std::lock_guard lock(reader.mutex);
+  if (!reader.bytes.empty()) {
+    bytes += reader.bytes;
+    reader.bytes.clear();
+    if (!reader.ended) ResetEvent(reader.arrived);
+    return InputStatus::kSome;
+  }
+  return reader.ended ? InputStatus::kEnded : InputStatus::kNone;
+}
+
+/// The byte keyboard's read (ecma48.h).
+InputStatus readInputBytes(std::string& bytes, std::int64_t waitNs) {
+  InputReader* reader = inputReader();
+  if (reader == nullptr) return InputStatus::kEnded;
+  InputStatus status = takeReadBytes(*reader, bytes);
+  if (status != InputStatus::kNone || waitNs <= 0) return status;
+  HANDLE handles[] = {reader->arrived, wakeEvent()};
+  if (WaitForMultipleObjects(2, handles, FALSE, waitMs(waitNs)) !=
+      WAIT_OBJECT_0) {
+    return InputStatus::kNone;  // the wait's end or a signal
+  }
+  return takeReadBytes(*reader, bytes);
 }
 
 const ByteKeyboard inputBytes{readInputBytes, monotonicNs};
@@ -389,14 +421,18 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
         return SleepEnd::kDeadline;
     }
   }
-  // Bytes of a pipe or file: what is there now, else a sleep to the
-  // deadline (or to where bytes read earlier make a key of their own).
-  if (console.input == INVALID_HANDLE_VALUE || console.input == nullptr ||
-      GetFileType(console.input) != FILE_TYPE_PIPE || pipeBytes() != 0) {
-    return SleepEnd::kInput;
-  }
+  // Bytes of a pipe or file: a sleep to the deadline, or to where bytes
+  // read earlier make a key of their own, unless the reader has bytes.
+  InputReader* reader = inputReader();
+  if (reader == nullptr) return SleepEnd::kInput;
   std::int64_t endNs = sleepEndNs(console.keyBytes, deadlineNs);
-  if (inputSleepTimer().waitForAny(endNs, {wakeEvent()}) == 0)
-    return SleepEnd::kSignal;
+  switch (inputSleepTimer().waitForAny(endNs, {reader->arrived, wakeEvent()})) {
+    case 0:
+      return SleepEnd::kInput;
+    case 1:
+      return SleepEnd::kSignal;
+    default:
+      break;
+  }
   return endNs < deadlineNs ? SleepEnd::kInput : SleepEnd::kDeadline;
 }
