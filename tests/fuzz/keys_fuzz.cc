@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ecma48.h"
 #include "fuzz_check.h"
+#include "platform/ecma48.h"
 
 namespace {
 
