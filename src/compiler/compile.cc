@@ -1,11 +1,10 @@
 #include "compiler/compile.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
-#include <vector>
 
 #include "compiler/tokenizer.h"
-#include "console/console.h"
 #include "console/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
@@ -25,32 +24,9 @@ struct CompileState {
   std::string source{};        ///< the message file as found, for notices
   std::int64_t lineCount = 0;  ///< 64 bits, so that it never wraps
   int highestMessage = -1;
-  /// Per message: the line that first defined it (0: none yet), and the
-  /// most bytes a text has written into its slot.
-  std::vector<std::int64_t> definedOn =
-      std::vector<std::int64_t>(kMessageCount);
-  std::vector<std::size_t> bytesWritten =
-      std::vector<std::size_t>(kMessageCount);
+  /// Per message, the line that first defined it (0: none yet).
+  std::array<std::int64_t, kMessageCount> definedOn{};
 };
-
-/// A notice about the line being compiled: "DEMO.TXT line 12: ...".
-void noticeOnLine(Run& run, const CompileState& state, std::string what) {
-  addNotice(run, state.source + " line " + std::to_string(state.lineCount) +
-                     ": " + what);
-}
-
-/// A message defined again keeps whatever the earlier text wrote past the
-/// new one, which is easily taken for a fault of the terminal.
-void noteRedefinition(Run& run, const CompileState& state, int n,
-                      std::size_t length) {
-  std::string what = "message " + std::to_string(n) +
-                     " defined again (first on line " +
-                     std::to_string(state.definedOn[n]) + ")";
-  if (length < state.bytesWritten[n]) {
-    what += "; its slot keeps the earlier text after the new one";
-  }
-  noticeOnLine(run, state, what);
-}
 
 void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
   if (!words.word3.empty()) showLineError(run, state.lineCount, kSlaveSyntax);
@@ -70,17 +46,17 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   // the '>' belong to it.
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
   if (text.size() > kMaxMessageLength) {
-    noticeOnLine(run, state,
-                 "message " + std::to_string(n) + " text cut to " +
-                     std::to_string(kMaxMessageLength) + " characters");
+    noteOnLine(run, state.source, state.lineCount,
+               {"message ", std::to_string(n), " text cut to 32 characters"});
     text = text.substr(0, kMaxMessageLength);
   }
   if (state.definedOn[n] != 0) {
-    noteRedefinition(run, state, n, text.size());
+    noteOnLine(run, state.source, state.lineCount,
+               {"message ", std::to_string(n), " defined again (first on line ",
+                std::to_string(state.definedOn[n]), ")"});
   } else {
     state.definedOn[n] = state.lineCount;
   }
-  state.bytesWritten[n] = std::max(state.bytesWritten[n], text.size());
   putMessage(state.image, n, text);
   if (n > state.highestMessage) state.highestMessage = n;
 }

@@ -77,7 +77,7 @@ TEST_F(CompileTest, NoticesNameTheLineOfEachCutTextAndRedefinition) {
             (std::vector<std::string>{
                 "demo.txt line 1: message 15 text cut to 32 characters",
                 "demo.txt line 3: message 15 defined again (first on line "
-                "1); its slot keeps the earlier text after the new one",
+                "1)",
                 "demo.txt line 4: message 15 text cut to 32 characters",
                 "demo.txt line 4: message 15 defined again (first on line "
                 "1)"}));

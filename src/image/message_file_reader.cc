@@ -1,7 +1,6 @@
 #include "image/message_file_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,10 +13,6 @@
 #include "image/utf8_to_cp437.h"
 
 namespace {
-
-/// Bytes asked of the file at a time; the reader holds one such block and
-/// one line, besides what it holds while it looks ahead.
-constexpr std::size_t kReadBlockSize = 64 * 1024;
 
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
@@ -37,14 +32,13 @@ std::uint8_t nextByte(const MessageFileReader& reader) {
   return reader.buffer[reader.position];
 }
 
-/// Room for a whole block after the bytes held: the buffer starts over
-/// when everything in it was taken, and grows only while the reader holds
-/// what it looked ahead at.
-void makeRoomForBlock(MessageFileReader& reader) {
+/// Room for `size` bytes after the bytes held: the buffer starts over
+/// when everything in it was taken, and grows when it must.
+void makeRoomFor(MessageFileReader& reader, std::size_t size) {
   std::size_t keep = unread(reader);
-  if (reader.capacity - reader.filled >= kReadBlockSize && keep > 0) return;
-  if (reader.capacity - keep < kReadBlockSize) {
-    std::size_t capacity = std::max(2 * reader.capacity, keep + kReadBlockSize);
+  if (reader.capacity - reader.filled >= size && keep > 0) return;
+  if (reader.capacity - keep < size) {
+    std::size_t capacity = std::max(2 * reader.capacity, keep + size);
     auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     if (keep > 0) std::memcpy(bigger.get(), held(reader).data(), keep);
     reader.buffer = std::move(bigger);
@@ -60,10 +54,11 @@ void makeRoomForBlock(MessageFileReader& reader) {
 /// file. A refusal keeps what was held, so a repeated step goes on.
 bool readBlock(MessageFileReader& reader) {
   if (reader.endOfFile) return false;
-  makeRoomForBlock(reader);
+  std::size_t size = reader.capacity == 0 ? kFirstReadSize : kReadBlockSize;
+  makeRoomFor(reader, size);
   std::size_t got = 0;
-  int error = readSome(reader.file, reader.buffer.get() + reader.filled,
-                       kReadBlockSize, got);
+  int error =
+      readSome(reader.file, reader.buffer.get() + reader.filled, size, got);
   reader.filled += got;
   if (error) failFile(error, reader.path);
   if (got == 0) reader.endOfFile = true;
@@ -111,10 +106,11 @@ Answer lookAhead(MessageFileReader& reader, Scan scan) {
 
 /// Whether a CR comes before the end of the data.
 Answer crFollows(std::string_view bytes, bool endOfFile, std::size_t& done) {
-  std::size_t at = bytes.find_first_of("\r\x1A");
-  if (at != std::string_view::npos) {
-    return bytes[at] == '\r' ? Answer::kYes : Answer::kNo;
+  std::size_t cr = bytes.find(kCarriageReturn);
+  if (bytes.substr(0, cr).find(kEndOfData) != std::string_view::npos) {
+    return Answer::kNo;
   }
+  if (cr != std::string_view::npos) return Answer::kYes;
   done = bytes.size();
   return endOfFile ? Answer::kNo : Answer::kUnknown;
 }
@@ -124,12 +120,12 @@ Answer validUtf8Follows(std::string_view bytes, bool endOfFile,
                         std::size_t& done) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    auto byte = static_cast<std::uint8_t>(bytes[i]);
-    if (byte == kEndOfData) return Answer::kYes;
-    if (byte < 0x80) {
-      ++i;
-      continue;
+    std::size_t ascii = asciiLength(bytes.substr(i));
+    if (bytes.substr(i, ascii).find(kEndOfData) != std::string_view::npos) {
+      return Answer::kYes;
     }
+    i += ascii;
+    if (i == bytes.size()) break;
     Utf8Character character = firstUtf8Character(bytes.substr(i));
     if (character.status == Utf8Status::kInvalid) return Answer::kNo;
     if (character.status == Utf8Status::kIncomplete) break;
@@ -140,9 +136,10 @@ Answer validUtf8Follows(std::string_view bytes, bool endOfFile,
   return i == bytes.size() ? Answer::kYes : Answer::kNo;  // cut off: no
 }
 
-/// "DEMO.TXT line 12: ", for the line being read.
-std::string placeOfLine(const MessageFileReader& reader) {
-  return reader.path + " line " + std::to_string(reader.linesRead + 1) + ": ";
+/// A notice about the line being read.
+void noteOnThisLine(Run& run, const MessageFileReader& reader,
+                    std::initializer_list<std::string_view> what) {
+  noteOnLine(run, reader.path, reader.linesRead + 1, what);
 }
 
 std::string limitText() {
@@ -154,9 +151,9 @@ std::string limitText() {
 void decideLineEnds(Run& run, MessageFileReader& reader) {
   Answer cr = lookAhead(reader, crFollows);
   if (cr == Answer::kUnknown) {
-    addNotice(run, placeOfLine(reader) + "no CR and no end of data within " +
-                       limitText() +
-                       " of the first LF: lines end at CR, as in a DOS file");
+    noteOnThisLine(run, reader,
+                   {"no CR and no end of data within ", limitText(),
+                    " of the first LF: lines end at CR, as in a DOS file"});
   }
   reader.lfEndsLines = cr == Answer::kNo ? Answer::kYes : Answer::kNo;
 }
@@ -166,39 +163,42 @@ void decideLineEnds(Run& run, MessageFileReader& reader) {
 void decideConversion(Run& run, MessageFileReader& reader) {
   Answer valid = lookAhead(reader, validUtf8Follows);
   if (valid == Answer::kUnknown) {
-    addNotice(run, placeOfLine(reader) + "no end of data within " +
-                       limitText() +
-                       " of the first byte beyond ASCII: read as code page "
-                       "437, not checked for UTF-8");
+    noteOnThisLine(run, reader,
+                   {"no end of data within ", limitText(),
+                    " of the first byte beyond ASCII: read as code page 437, "
+                    "not checked for UTF-8"});
   }
   reader.convertsUtf8 = valid == Answer::kYes ? Answer::kYes : Answer::kNo;
   if (reader.convertsUtf8 == Answer::kYes) {
-    addNotice(run, placeOfLine(reader) +
-                       "UTF-8 converted to code page 437 (a code page 437 "
-                       "file reads as UTF-8 only by accident: if this is "
-                       "one, check its texts)");
+    noteOnThisLine(run, reader,
+                   {"UTF-8 converted to code page 437 (a code page 437 file "
+                    "reads as UTF-8 only by accident: if this is one, check "
+                    "its texts)"});
   }
 }
 
-/// The bytes that end a run of plain line bytes: the line ends, the end of
-/// the data, and while the conversion is undecided, the bytes above 0x7F.
-std::size_t plainBytesIn(std::string_view bytes, bool stopAboveAscii) {
-  constexpr std::uint8_t kEndsLine = 1, kAboveAscii = 2;
-  static constexpr auto kKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    kinds[kCarriageReturn] = kinds[kLineFeed] = kinds[kEndOfData] = kEndsLine;
-    for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
-      kinds[byte] = kAboveAscii;
-    }
-    return kinds;
-  }();
-  std::uint8_t stops = stopAboveAscii ? kEndsLine | kAboveAscii : kEndsLine;
-  std::size_t i = 0;
-  while (i < bytes.size() &&
-         (kKinds[static_cast<std::uint8_t>(bytes[i])] & stops) == 0) {
-    ++i;
+/// How many bytes at the start go into the line as they stand: those
+/// before the line's end, the end of the data, or (while the conversion is
+/// undecided) a byte above 0x7F.
+std::size_t plainBytesIn(const MessageFileReader& reader,
+                         std::string_view bytes) {
+  std::size_t plain = bytes.size();
+  auto before = [&](char byte) {
+    plain = std::min(plain, bytes.substr(0, plain).find(byte));
+  };
+  // The byte that usually ends the line is looked for first, so that the
+  // searches after it go no further than the line.
+  if (reader.lfEndsLines == Answer::kYes) {
+    before(kLineFeed);  // the data holds no CR
+  } else {
+    before(kCarriageReturn);
+    before(kLineFeed);
   }
-  return i;
+  before(kEndOfData);
+  if (reader.convertsUtf8 == Answer::kUnknown) {
+    plain = asciiLength(bytes.substr(0, plain));
+  }
+  return plain;
 }
 
 void append(Text& line, std::string_view bytes) {
@@ -212,8 +212,7 @@ Text takeLine(Run& run, MessageFileReader& reader, bool& holdsLoneLf) {
   Text line;
   while (haveByte(reader)) {
     std::string_view bytes = held(reader);
-    std::size_t plain =
-        plainBytesIn(bytes, reader.convertsUtf8 == Answer::kUnknown);
+    std::size_t plain = plainBytesIn(reader, bytes);
     append(line, bytes.substr(0, plain));
     reader.position += plain;
     if (plain == bytes.size()) continue;
@@ -247,21 +246,31 @@ Text convertedLine(Run& run, const MessageFileReader& reader,
                    const Text& utf8) {
   ConvertedLine line = utf8ToCp437(utf8);
   if (line.unconvertible == 1) {
-    addNotice(run, placeOfLine(reader) +
-                       codePointName(line.firstUnconvertible) +
-                       " has no code page 437 form for a text, written as "
-                       "\"?\"");
+    noteOnThisLine(run, reader,
+                   {codePointName(line.firstUnconvertible),
+                    " has no code page 437 form for a text, written as \"?\""});
   } else if (line.unconvertible > 1) {
-    addNotice(run, placeOfLine(reader) + std::to_string(line.unconvertible) +
-                       " characters with no code page 437 form for a text "
-                       "(the first " +
-                       codePointName(line.firstUnconvertible) +
-                       "), written as \"?\"");
+    noteOnThisLine(
+        run, reader,
+        {std::to_string(line.unconvertible),
+         " characters with no code page 437 form for a text (the "
+         "first ",
+         codePointName(line.firstUnconvertible), "), written as \"?\""});
   }
   return std::move(line.text);
 }
 
 }  // namespace
+
+void noteOnLine(Run& run, std::string_view path, std::int64_t line,
+                std::initializer_list<std::string_view> what) {
+  std::string number = std::to_string(line);
+  std::string text;
+  text.reserve(path.size() + number.size() + 80);
+  text.append(path).append(" line ").append(number).append(": ");
+  for (std::string_view part : what) text.append(part);
+  addNotice(run, std::move(text));
+}
 
 void openMessageFile(Run& run, MessageFileReader& reader,
                      const std::string& baseName) {
@@ -287,9 +296,9 @@ Text readLine(Run& run, MessageFileReader& reader) {
     bool holdsLoneLf = false;
     Text line = takeLine(run, reader, holdsLoneLf);
     if (holdsLoneLf && !reader.loneLfNoted) {
-      addNotice(run, placeOfLine(reader) +
-                         "LF without CR kept as a character of the line, "
-                         "since the file's lines end at CR");
+      noteOnThisLine(run, reader,
+                     {"LF without CR kept as a character of the line, since "
+                      "the file's lines end at CR"});
       reader.loneLfNoted = true;
     }
     if (reader.convertsUtf8 == Answer::kYes) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/text.h"
 #include "platform/files.h"
@@ -46,10 +48,21 @@ struct MessageFileReader {
   bool loneLfNoted = false;
 };
 
+/// Bytes asked of the file at a time: a small first read, since most
+/// message files are small, then whole blocks. Apart from what it looks
+/// ahead at, the reader holds one block and one line.
+constexpr std::size_t kFirstReadSize = 4 * 1024;
+constexpr std::size_t kReadBlockSize = 64 * 1024;
+
 /// The longest line, in bytes as they stand in the file.
 constexpr std::size_t kMaxLineLength = 32750;
 /// The most the reader holds while it looks ahead for an answer.
 constexpr std::size_t kLookAheadLimit = 4 * 1024 * 1024;
+
+/// Keeps a notice for standard error about a line of the message file at
+/// `path`: "DEMO.TXT line 12: " followed by the parts of `what`.
+void noteOnLine(Run& run, std::string_view path, std::int64_t line,
+                std::initializer_list<std::string_view> what);
 
 // Each a step.
 void openMessageFile(Run& run, MessageFileReader& reader,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_lines.h"
+#include "support/message_file_rules.h"
 #include "support/run_fixture.h"
 
 namespace {
@@ -142,21 +142,39 @@ TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
   EXPECT_EQ(linesOf("ab\r\n\x1A\r\n"), Lines{"ab"});
 }
 
-TEST_F(MessageFileReaderTest, RulesHoldAcrossBlockEdges) {
-  // Two full lines, then a third whose CR is the last byte of the first
-  // 64 KiB block, so that its LF (or whatever follows) comes with the next.
-  const std::size_t block = 64 * 1024;
-  const std::string a(32000, 'a'), b(32000, 'b');
-  const std::string c(block - 1 - 2 * 32002, 'c');
-  const std::string head = a + "\r\n" + b + "\r\n" + c + "\r";
-  ASSERT_EQ(head.size(), block);
-  EXPECT_EQ(linesOf(head + "\ny\r"), (Lines{a, b, c, "y"}));
-  fake::resetFiles();
-  EXPECT_EQ(linesOf(head + "y\n"), (Lines{a, b, c, "y\n"}));
-  fake::resetFiles();
-  EXPECT_EQ(linesOf(head + "\x1A"
-                           "y\r"),
-            (Lines{a, b, c}));
+TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
+  // Lines whose CR is the last byte of the first read, or of the first
+  // whole block, so that its LF (or whatever follows) comes with the next.
+  for (std::size_t edge : {kFirstReadSize, kFirstReadSize + kReadBlockSize}) {
+    std::string head;
+    Lines before;
+    while (head.size() + 2 * 1002 < edge) {
+      before.emplace_back(1000, 'a');
+      head += before.back() + "\r\n";
+    }
+    before.emplace_back(edge - head.size() - 1, 'b');
+    head += before.back() + "\r";
+    ASSERT_EQ(head.size(), edge);
+    auto with = [&](Lines after) {
+      Lines lines = before;
+      lines.insert(lines.end(), after.begin(), after.end());
+      return lines;
+    };
+    EXPECT_EQ(linesOf(head + "\ny\r"), with({"y"}));
+    EXPECT_EQ(linesOf(head + "y\n"), with({"y\n"}));
+    EXPECT_EQ(linesOf(head + "\x1A"
+                             "y\r"),
+              with({}));
+    // A UTF-8 character cut by the edge; the look-ahead reads on.
+    std::string cut = head.substr(0, edge - 1) + "\xC3\xA0";
+    Lines converted = before;
+    converted.back() += "\x85";
+    EXPECT_EQ(linesOf(cut + "\r"), converted);
+    Lines kept = before;
+    kept.back() += "\xC3\xA0";
+    kept.push_back("\x85");
+    EXPECT_EQ(linesOf(cut + "\r\x85"), kept);
+  }
 }
 
 TEST_F(MessageFileReaderTest, AnswersFoundBlocksAhead) {
@@ -186,7 +204,8 @@ TEST_F(MessageFileReaderTest, LookingAheadStopsAtItsLimitAndReadsAsDos) {
 
   fake::resetFiles();
   std::string crLines = "1 >\xC3\xA0\r\n";
-  while (crLines.size() <= kLookAheadLimit + 100) crLines += "' comment line\r\n";
+  while (crLines.size() <= kLookAheadLimit + 100)
+    crLines += "' comment line\r\n";
   startRun();
   EXPECT_EQ(linesOf(crLines)[0], "1 >\xC3\xA0");
   EXPECT_EQ(run.notices,
@@ -196,27 +215,33 @@ TEST_F(MessageFileReaderTest, LookingAheadStopsAtItsLimitAndReadsAsDos) {
                 "UTF-8"});
 }
 
-TEST_F(MessageFileReaderTest, DosFilesGiveTheirLinesAsEver) {
-  // Random files over the bytes that matter to the rules, kept when they
-  // are DOS files: a CR in the data, and not valid UTF-8.
-  const std::string alphabet =
-      "a1 >'\t\r\r\n\n\x1A\x85\x8A\xC3\xA0\xE2\x94\x9C";
+TEST_F(MessageFileReaderTest, RandomFilesFollowTheRulesAndDosFilesTheOldOne) {
+  // Random files over the bytes that matter to the rules: line ends, the
+  // end of data, a byte-order mark, code page 437 letters that are no
+  // UTF-8, and UTF-8 characters.
+  const std::vector<std::string> pieces = {
+      "a",        "1 >",          " ",    "\r",       "\r",
+      "\n",       "\n",           "\x1A", "\x85",     "\x8A",
+      "\xC3\xA0", "\xE2\x94\x9C", "\xC3", "\xE2\x82", "\xEF\xBB\xBF"};
   std::mt19937 random(7);
-  int compared = 0;
-  while (compared < 300) {
+  int dosFiles = 0;
+  for (int i = 0; i < 600; ++i) {
     std::string file;
-    std::size_t length = random() % 60;
-    for (std::size_t i = 0; i < length; ++i) {
-      file += alphabet[random() % alphabet.size()];
+    for (std::size_t n = random() % 20; n > 0; --n) {
+      file += pieces[random() % pieces.size()];
     }
-    if (!isDosFile(file)) continue;
-    ++compared;
-    DosReading dos = dosLinesOf(file);
-    ASSERT_FALSE(dos.tooLong);
+    Reading expected = ::linesOf(file);  // the rules, not the fixture
+    ASSERT_FALSE(expected.tooLong);
+    if (isDosFile(file) && !file.starts_with("\xEF\xBB\xBF")) {
+      ++dosFiles;
+      EXPECT_EQ(dosLinesOf(file).lines, expected.lines)
+          << testing::PrintToString(file);
+    }
     startRun();
-    EXPECT_EQ(linesWithEveryReadSize(file), dos.lines)
+    EXPECT_EQ(linesWithEveryReadSize(file), expected.lines)
         << testing::PrintToString(file);
   }
+  EXPECT_GT(dosFiles, 100);
 }
 
 TEST_F(MessageFileReaderTest, LongestLineIsKeptOneLongerFails15) {

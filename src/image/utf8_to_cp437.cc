@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "console/screen.h"
@@ -54,6 +55,26 @@ const ReverseTable& reverseTable() {
 
 }  // namespace
 
+std::size_t asciiLength(std::string_view bytes) {
+  // Until a file's first byte above 0x7F every byte of it is looked at
+  // here, so they are taken 64 at a time, then 8, then one by one.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  auto highIn = [&](std::size_t at, std::size_t words) {
+    std::uint64_t any = 0;
+    for (std::size_t word = 0; word < words; ++word) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes.data() + at + 8 * word, 8);
+      any |= eight;
+    }
+    return (any & kHighBits) != 0;
+  };
+  std::size_t i = 0;
+  while (i + 64 <= bytes.size() && !highIn(i, 8)) i += 64;
+  while (i + 8 <= bytes.size() && !highIn(i, 1)) i += 8;
+  while (i < bytes.size() && byteAt(bytes, i) < 0x80) ++i;
+  return i;
+}
+
 Utf8Character firstUtf8Character(std::string_view bytes) {
   std::uint8_t first = byteAt(bytes, 0);
   if (first < 0x80) return {Utf8Status::kCharacter, first, 1};
@@ -89,6 +110,10 @@ ConvertedLine utf8ToCp437(std::string_view utf8) {
   };
   std::size_t i = 0;
   while (i < utf8.size()) {
+    std::size_t ascii = asciiLength(utf8.substr(i));
+    line.text.append(utf8.substr(i, ascii));
+    i += ascii;
+    if (i == utf8.size()) break;
     Utf8Character character = firstUtf8Character(utf8.substr(i));
     if (character.status != Utf8Status::kCharacter) {
       unconvertible(0xFFFD);  // the replacement character names the stray
@@ -96,10 +121,7 @@ ConvertedLine utf8ToCp437(std::string_view utf8) {
       continue;
     }
     i += character.length;
-    if (character.code < 0x80) {
-      line.text.push_back(static_cast<char>(character.code));
-    } else if (std::optional<std::uint8_t> byte =
-                   cp437TextByteOf(character.code)) {
+    if (std::optional<std::uint8_t> byte = cp437TextByteOf(character.code)) {
       line.text.push_back(static_cast<char>(*byte));
     } else {
       unconvertible(character.code);

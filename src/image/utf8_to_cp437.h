@@ -24,6 +24,9 @@ struct Utf8Character {
   std::size_t length = 0;  ///< bytes of the character; 0 unless kCharacter
 };
 
+/// How many bytes at the start of `bytes` are ASCII (below 0x80).
+std::size_t asciiLength(std::string_view bytes);
+
 /// The character that `bytes` begin with (which must not be empty), by the
 /// UTF-8 rules of RFC 3629.
 Utf8Character firstUtf8Character(std::string_view bytes);
