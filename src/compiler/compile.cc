@@ -1,5 +1,9 @@
 #include "compiler/compile.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "compiler/tokenizer.h"
 #include "console/run_control.h"
 #include "image/image.h"
@@ -17,8 +21,11 @@ constexpr std::string_view kMessageSyntax =
 /// What the compile stage keeps while it reads the message file.
 struct CompileState {
   EpromImage image;
+  std::string source{};        ///< the message file as found, for notices
   std::int64_t lineCount = 0;  ///< 64 bits, so that it never wraps
   int highestMessage = -1;
+  /// Per message, the line that first defined it (0: none yet).
+  std::array<std::int64_t, kMessageCount> definedOn{};
 };
 
 void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
@@ -38,7 +45,19 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   // The text is taken from the unchanged line: blanks and apostrophes after
   // the '>' belong to it.
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
-  putMessage(state.image, n, text.substr(0, kMaxMessageLength));
+  if (text.size() > kMaxMessageLength) {
+    noteOnLine(run, state.source, state.lineCount,
+               {"message ", std::to_string(n), " text cut to 32 characters"});
+    text = text.substr(0, kMaxMessageLength);
+  }
+  if (state.definedOn[n] != 0) {
+    noteOnLine(run, state.source, state.lineCount,
+               {"message ", std::to_string(n), " defined again (first on line ",
+                std::to_string(state.definedOn[n]), ")"});
+  } else {
+    state.definedOn[n] = state.lineCount;
+  }
+  putMessage(state.image, n, text);
   if (n > state.highestMessage) state.highestMessage = n;
 }
 
@@ -61,9 +80,10 @@ void compileLine(Run& run, CompileState& state, const Text& line) {
 }  // namespace
 
 void compile(Run& run, const std::string& fileName) {
-  CompileState state{createImage()};
   MessageFileReader reader;
+  CompileState state{createImage()};
   openMessageFile(run, reader, fileName);
+  state.source = reader.path;
   clearScreen(run);
   moveCursor(run, 24, 1);
   writeText(run, "LINEA = ");

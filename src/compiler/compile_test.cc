@@ -65,6 +65,90 @@ TEST_F(CompileTest, WholeFileGivesTheExactImage) {
   EXPECT_EQ(fake::files().peakOpenHandles, 1);
 }
 
+TEST_F(CompileTest, NoticesNameTheLineOfEachCutTextAndRedefinition) {
+  fake::files().addFile("demo.txt",
+                        "15 >long text of the first definition\r\n"
+                        "' comment\r\n"
+                        "15 >short\r\n"
+                        "15 >" +
+                            std::string(33, 'x') + "\r\n");
+  compile(run, "DEMO");
+  EXPECT_EQ(run.notices,
+            (std::vector<std::string>{
+                "demo.txt line 1: message 15 text cut to 32 characters",
+                "demo.txt line 3: message 15 defined again (first on line "
+                "1)",
+                "demo.txt line 4: message 15 text cut to 32 characters",
+                "demo.txt line 4: message 15 defined again (first on line "
+                "1)"}));
+  giveConsoleBack(run);
+  EXPECT_TRUE(fake::terminal().diagnostics.starts_with(
+      "zolmar: demo.txt line 1: message 15 text cut to 32 characters\n"
+      "zolmar: demo.txt line 3: "));
+}
+
+TEST_F(CompileTest, CompileWithoutNoticesWritesNothingToStandardError) {
+  fake::files().addFile(
+      "DEMO.TXT", "SLAVE 2\r\n1 >" + std::string(32, 'x') + "\r\n2 >x\r\n");
+  compile(run, "DEMO");
+  giveConsoleBack(run);
+  EXPECT_EQ(fake::terminal().diagnostics, "");
+}
+
+TEST_F(CompileTest, EveryLineEndGivesTheSameImageAndCount) {
+  const std::string crLf =
+      "' Demo\r\nSLAVE 4\r\n\r\n0 >Allarme pompa 1\r\n"
+      "894 >Fine\r\n12 > spaced\t' text \r\n";
+  auto replaced = [&](const std::string& lineEnd) {
+    std::string file;
+    for (char byte : crLf) {
+      if (byte == '\r') file += lineEnd;
+      if (byte != '\r' && byte != '\n') file += byte;
+    }
+    return file;
+  };
+  std::vector<std::string> sources = {crLf, replaced("\r"), replaced("\n"),
+                                      "\xEF\xBB\xBF" + replaced("\n"),
+                                      replaced("\n") + "\x1A\r\n"};
+  fake::files().addFile("DEMO.TXT", crLf);
+  compile(run, "DEMO");
+  const Bytes image = fake::files().bytesOf("DEMO.EPR");
+  EXPECT_EQ(image[0], 112);
+  EXPECT_EQ(bytesAt(image, slot(12), 16), " spaced\t' text \xFF");
+  for (const std::string& source : sources) {
+    fake::resetFiles();
+    startRun();
+    fake::files().addFile("DEMO.TXT", source);
+    compile(run, "DEMO");
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), image)
+        << testing::PrintToString(source);
+    EXPECT_EQ(rowText(run.screen, 24), "LINEA = 6...OK");
+    EXPECT_EQ(run.notices, std::vector<std::string>{});
+  }
+}
+
+TEST_F(CompileTest, Utf8TextsReachTheImageAsCodePage437) {
+  std::string vowels32;
+  for (int i = 0; i < 32; ++i) vowels32 += "\xC3\xA0";  // à, two bytes each
+  fake::files().addFile(
+      "DEMO.TXT",
+      "' Citt\xC3\xA0\n1 >\xC3\xA0 \xC3\xA8 \xC3\xAC \xC3\xB2 "
+      "\xC3\xB9\n2 >" +
+          vowels32 + "\n3 >5 \xE2\x82\xAC\n");
+  compile(run, "DEMO");
+  Bytes image = fake::files().bytesOf("DEMO.EPR");
+  EXPECT_EQ(bytesAt(image, slot(1), 10), "\x85 \x8A \x8D \x95 \x97\xFF");
+  EXPECT_EQ(bytesAt(image, slot(2), 32), std::string(32, '\x85'));
+  EXPECT_EQ(bytesAt(image, slot(3), 4), "5 ?\xFF");
+  EXPECT_EQ(run.notices,
+            (std::vector<std::string>{
+                "DEMO.TXT line 1: UTF-8 converted to code page 437 (a code "
+                "page 437 file reads as UTF-8 only by accident: if this is "
+                "one, check its texts)",
+                "DEMO.TXT line 4: U+20AC has no code page 437 form for a "
+                "text, written as \"?\""}));
+}
+
 TEST_F(CompileTest, FileWithoutStatementsGivesAnEmptyImage) {
   for (std::string source : {"",
                              "\r\n \t\r' only a comment\r\n\x1A"

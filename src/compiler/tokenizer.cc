@@ -1,5 +1,7 @@
 #include "compiler/tokenizer.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -15,19 +17,19 @@ std::string_view significantDigits(std::string_view text) {
 }  // namespace
 
 LineTokens tokenize(std::string_view line) {
+  // An apostrophe ends the part of the line that is split into words.
+  std::string_view scanned = line.substr(0, line.find('\''));
   LineTokens tokens;
-  Text* words[] = {&tokens.word1, &tokens.word2, &tokens.word3};
-  std::size_t word = 0;
-  bool inWord = false;
-  for (char c : line) {
-    if (c == '\'') break;
-    if (isBlank(c)) {
-      if (inWord) ++word;
-      inWord = false;
-      continue;
-    }
-    inWord = true;
-    if (word < 3) words[word]->push_back(c);
+  std::size_t at = 0;
+  for (Text* word : {&tokens.word1, &tokens.word2, &tokens.word3}) {
+    while (at < scanned.size() && isBlank(scanned[at])) ++at;
+    if (at == scanned.size()) break;
+    // The word runs to the nearer of the next space and the next tab, each
+    // found with one search over the bytes rather than a test of each.
+    std::size_t end = std::min(
+        {scanned.find(' ', at), scanned.find('\t', at), scanned.size()});
+    word->assign(scanned.substr(at, end - at));
+    at = end;
   }
   return tokens;
 }

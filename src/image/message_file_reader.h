@@ -2,26 +2,67 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "console/text.h"
 #include "platform/files.h"
 
 struct Run;
 
-/// The open message file and the block of it read ahead. Lines end at CR or
-/// CR LF, a lone LF is an ordinary character, 0x1A ends the data; the rules
-/// hold across block edges.
+/// An answer the reader finds out about the data before the first 0x1A.
+enum class Answer : std::uint8_t { kUnknown, kYes, kNo };
+
+/// The open message file and the bytes of it read ahead.
+///
+/// Line ends: a file whose data holds a CR ends its lines at CR or CR LF
+/// and keeps a lone LF as a character, as DOS files do; a file whose data
+/// holds no CR ends its lines at LF. 0x1A ends the data. A UTF-8
+/// byte-order mark at the start is skipped. When the data is valid UTF-8
+/// and holds a character beyond ASCII, each line is converted to code page
+/// 437; otherwise the bytes are the text, as they stand.
+///
+/// Each question is asked only when a line needs its answer: at its first
+/// LF while no CR has been read, at its first byte above 0x7F. Then the
+/// reader reads ahead for the answer, holding what it read, up to
+/// kLookAheadLimit; a file whose answer lies further away is read as a
+/// DOS file. So a DOS file is read block by block as ever, and a file of
+/// any length is read with bounded memory, once.
 struct MessageFileReader {
   FileHandle file;
   std::string path;  ///< the name as found on disk
-  std::vector<std::uint8_t> block;
-  std::size_t position = 0;  ///< next unread byte of block
-  bool endOfFile = false;    ///< the file has no bytes after block
+
+  /// Bytes [position, filled) of buffer are read and not yet taken.
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  bool endOfFile = false;  ///< the file has no bytes after buffer
+
+  bool startLookedAt = false;  ///< the byte-order mark dealt with
+  Answer lfEndsLines = Answer::kUnknown;
+  Answer convertsUtf8 = Answer::kUnknown;
+  std::int64_t linesRead = 0;  ///< counted as the compile stage counts them
+  bool loneLfNoted = false;
 };
 
+/// Bytes asked of the file at a time: a small first read, since most
+/// message files are small, then whole blocks. Apart from what it looks
+/// ahead at, the reader holds one block and one line.
+constexpr std::size_t kFirstReadSize = 4 * 1024;
+constexpr std::size_t kReadBlockSize = 64 * 1024;
+
+/// The longest line, in bytes as they stand in the file.
 constexpr std::size_t kMaxLineLength = 32750;
+/// The most the reader holds while it looks ahead for an answer.
+constexpr std::size_t kLookAheadLimit = 4 * 1024 * 1024;
+
+/// Keeps a notice for standard error about a line of the message file at
+/// `path`: "DEMO.TXT line 12: " followed by the parts of `what`.
+void noteOnLine(Run& run, std::string_view path, std::int64_t line,
+                std::initializer_list<std::string_view> what);
 
 // Each a step.
 void openMessageFile(Run& run, MessageFileReader& reader,

@@ -1,42 +1,79 @@
 // The whole compile stage over arbitrary message-file bytes, on the fake
 // terminal and the fake file system.
 //
-// Input: one byte that sets the length of the short reads below (16 to
-// 1036 bytes), then the bytes of the message file. The compile runs twice,
-// reading the file whole and in short reads, and must end the same way
-// both times. Each run must end in RunEnded and nothing else:
+// Input: see message_file_input.h; the short reads are 16 to 526 bytes
+// long. The compile runs twice, reading the file whole and in short reads,
+// and must end the same way both times (a file that fits in one short read
+// is read alike both times, and compiled once). Each run must end in
+// RunEnded or return, and nothing else:
 // - exit 0 with "...OK" and an image file of exactly 28672 bytes whose
 //   header holds (page count 1 to 112, slave 1 to 31, bytes 2 to 31 0xFF)
 //   and which is 0xFF after its pages;
 // - exit 1 with a line-error or failure message on row 22 and no image
 //   file;
-// and in both cases no file left open and no other file left behind.
+// and in both cases no file left open and no other file left behind, and
+// notices for standard error that are lines of printable ASCII, the same
+// both times. How the lines are read is held to the rules by
+// message_file_fuzz.cc.
+//
+// What an input costs is one or two compiles, so the harness adds little:
+// no frames are drawn and the console is not given back (the checks read
+// the screen model and the notices), the image is moved out of the fake
+// file rather than copied, a successful compile returns instead of
+// unwinding through endRun, and the fakes are emptied after each input.
+// The code that runs alike for every input is left out of the coverage
+// instrumentation (coverage-ignore.txt).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
+#include "compiler/compile.h"
 #include "image/image.h"
-#include "support/compile_on_fake.h"
+#include "message_file_input.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+/// How one compile ended.
+struct Outcome {
+  int exitStatus = -1;
+  std::string row22;
+  std::string row24;
+  Bytes image;
+  std::vector<std::string> notices;  ///< the lines for standard error
+};
 
-Compiled compileOnce(const Bytes& source, std::size_t readChunk) {
-  Compiled outcome =
-      compileOnFake(std::string(source.begin(), source.end()), readChunk);
-  check(fake::files().openHandles() == 0, "a file was left open");
-  std::set<std::string> files;
-  for (const auto& [path, node] : fake::files().nodes) {
-    if (!node->isDirectory) files.insert(path);
+Outcome compileOnce(std::size_t readChunk) {
+  Run run;
+  startRun(run, readChunk);
+  Outcome outcome;
+  outcome.exitStatus = exitStatusOf([&] {
+    compile(run, "FUZZ");
+    return kExitDone;  // what endRun would throw for main to catch
+  });
+  // The console is not given back: that would only draw the screen and
+  // write the notices, which are looked at here.
+  outcome.row22 = rowText(run.screen, 22);
+  outcome.row24 = rowText(run.screen, 24);
+  outcome.notices = std::move(run.notices);
+  checkNotices(outcome.notices);
+  if (auto image = fake::files().nodes.find(kImage);
+      image != fake::files().nodes.end()) {
+    outcome.image = std::move(image->second->bytes);
   }
-  std::set<std::string> expected = {"COMPILE.TXT"};
-  if (outcome.exitStatus == kExitDone) expected.insert("COMPILE.EPR");
-  check(files == expected, "files other than the source and image remain");
+
+  check(fake::files().openHandles() == 0, "a file was left open");
+  std::size_t files = 0;
+  for (const auto& [path, node] : fake::files().nodes) {
+    files += node->isDirectory ? 0 : 1;
+  }
+  bool imageWritten = fake::files().nodes.count(kImage) != 0;
+  check(fake::files().nodes.count(kSource) == 1 &&
+            imageWritten == (outcome.exitStatus == kExitDone) &&
+            files == 1 + std::size_t{imageWritten},
+        "files other than the source and image remain");
   return outcome;
 }
 
@@ -44,18 +81,15 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Walks bytes of the image: kept out of the coverage instrumentation,
-// where it would cost more than the compile itself.
-__attribute__((no_sanitize("coverage"))) bool allErased(const Bytes& bytes,
-                                                        std::size_t from,
-                                                        std::size_t to) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (bytes[i] != 0xFF) return false;
-  }
-  return true;
+/// Whether bytes [from, to) of the image are all 0xFF: one compare of the
+/// whole range, where a loop would cost more than the compile itself.
+bool allErased(const Bytes& bytes, std::size_t from, std::size_t to) {
+  static const Bytes erased(kImageSize, 0xFF);
+  return to <= bytes.size() && from <= to &&
+         std::memcmp(bytes.data() + from, erased.data(), to - from) == 0;
 }
 
-void checkFinishedImage(const Compiled& outcome) {
+void checkFinishedImage(const Outcome& outcome) {
   const Bytes& image = outcome.image;
   check(image.size() == kImageSize, "the image file is not 28672 bytes");
   check(image[0] >= 1 && image[0] <= 112, "page count outside 1 to 112");
@@ -68,7 +102,7 @@ void checkFinishedImage(const Compiled& outcome) {
       "row 24 does not end with the count and ...OK");
 }
 
-void checkEndingScreen(const Compiled& outcome) {
+void checkEndingScreen(const Outcome& outcome) {
   static const std::string kReasons[] = {
       "Istruzione non valida.",
       "Numero SLAVE non valido.",
@@ -93,12 +127,12 @@ void checkEndingScreen(const Compiled& outcome) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
-  // Short reads of 16 to 1036 bytes move the ends of the reads across the
-  // lines and their CR LF pairs.
-  std::size_t shortReads = 16 + 4 * std::size_t{data[0]};
-  Bytes source(data + 1, data + size);
-
-  Compiled whole = compileOnce(source, std::numeric_limits<std::size_t>::max());
+  // Short reads move the ends of the reads across the lines, their CR LF
+  // pairs and UTF-8 characters.
+  std::size_t shortReads = 16 + 2 * std::size_t{data[0]};
+  Bytes file = messageFileOf(data, size);
+  startInput(file);
+  Outcome whole = compileOnce(std::numeric_limits<std::size_t>::max());
   check(whole.exitStatus == kExitDone || whole.exitStatus == kExitFailed,
         "the run ended with an exit status other than 0 or 1");
   if (whole.exitStatus == kExitDone) {
@@ -107,9 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     checkEndingScreen(whole);
   }
 
-  Compiled pieces = compileOnce(source, shortReads);
-  check(pieces.exitStatus == whole.exitStatus && pieces.row22 == whole.row22 &&
-            pieces.row24 == whole.row24 && pieces.image == whole.image,
-        "short reads of the message file changed the result");
+  // A file that fits in one short read is read the same way both times.
+  if (file.size() > shortReads) {
+    Outcome pieces = compileOnce(shortReads);
+    check(pieces.exitStatus == whole.exitStatus &&
+              pieces.row22 == whole.row22 && pieces.row24 == whole.row24 &&
+              pieces.image == whole.image && pieces.notices == whole.notices,
+          "short reads of the message file changed the result");
+  }
+
+  endInput();
   return 0;
 }

@@ -1,0 +1,137 @@
+#include "image/utf8_to_cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "console/screen.h"
+
+namespace {
+
+std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
+  return static_cast<std::uint8_t>(bytes[i]);
+}
+
+/// What a lead byte says: the length of its character, the bits it holds,
+/// and the range its second byte must lie in, which excludes overlong
+/// forms, surrogates and values above U+10FFFF.
+struct Lead {
+  std::size_t length;
+  char32_t bits;
+  std::uint8_t secondLow;
+  std::uint8_t secondHigh;
+};
+
+std::optional<Lead> leadOf(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return Lead{2, byte & 0x1Fu, 0x80, 0xBF};
+  if (byte == 0xE0) return Lead{3, 0x0, 0xA0, 0xBF};
+  if (byte == 0xED) return Lead{3, 0xD, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return Lead{3, byte & 0x0Fu, 0x80, 0xBF};
+  if (byte == 0xF0) return Lead{4, 0x0, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return Lead{4, byte & 0x07u, 0x80, 0xBF};
+  if (byte == 0xF4) return Lead{4, 0x4, 0x80, 0x8F};
+  return std::nullopt;  // a continuation byte, C0, C1 or F5 to FF
+}
+
+/// The code page 437 bytes from 0x80 up, by the Unicode character each
+/// shows, sorted for a binary search. Made from the console's table; the
+/// control range and 0x7F are left out, since a text cannot use them.
+using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, 128>;
+
+const ReverseTable& reverseTable() {
+  static const ReverseTable table = [] {
+    ReverseTable entries{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      auto byte = static_cast<std::uint8_t>(0x80 + i);
+      entries[i] = {firstUtf8Character(cp437ToUtf8(byte)).code, byte};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::size_t asciiLength(std::string_view bytes) {
+  // Until a file's first byte above 0x7F every byte of it is looked at
+  // here, so they are taken 64 at a time, then 8, then one by one.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  auto highIn = [&](std::size_t at, std::size_t words) {
+    std::uint64_t any = 0;
+    for (std::size_t word = 0; word < words; ++word) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes.data() + at + 8 * word, 8);
+      any |= eight;
+    }
+    return (any & kHighBits) != 0;
+  };
+  std::size_t i = 0;
+  while (i + 64 <= bytes.size() && !highIn(i, 8)) i += 64;
+  while (i + 8 <= bytes.size() && !highIn(i, 1)) i += 8;
+  while (i < bytes.size() && byteAt(bytes, i) < 0x80) ++i;
+  return i;
+}
+
+Utf8Character firstUtf8Character(std::string_view bytes) {
+  std::uint8_t first = byteAt(bytes, 0);
+  if (first < 0x80) return {Utf8Status::kCharacter, first, 1};
+  std::optional<Lead> lead = leadOf(first);
+  if (!lead) return {};
+  char32_t code = lead->bits;
+  for (std::size_t i = 1; i < lead->length; ++i) {
+    if (i >= bytes.size()) return {Utf8Status::kIncomplete, 0, 0};
+    std::uint8_t byte = byteAt(bytes, i);
+    std::uint8_t low = i == 1 ? lead->secondLow : 0x80;
+    std::uint8_t high = i == 1 ? lead->secondHigh : 0xBF;
+    if (byte < low || byte > high) return {};
+    code = (code << 6) | (byte & 0x3Fu);
+  }
+  return {Utf8Status::kCharacter, code, lead->length};
+}
+
+std::optional<std::uint8_t> cp437TextByteOf(char32_t code) {
+  const ReverseTable& table = reverseTable();
+  auto found = std::lower_bound(
+      table.begin(), table.end(), code,
+      [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
+  if (found == table.end() || found->first != code) return std::nullopt;
+  return found->second;
+}
+
+ConvertedLine utf8ToCp437(std::string_view utf8) {
+  ConvertedLine line;
+  line.text.reserve(utf8.size());
+  auto unconvertible = [&](char32_t code) {
+    if (line.unconvertible++ == 0) line.firstUnconvertible = code;
+    line.text.push_back('?');
+  };
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t ascii = asciiLength(utf8.substr(i));
+    line.text.append(utf8.substr(i, ascii));
+    i += ascii;
+    if (i == utf8.size()) break;
+    Utf8Character character = firstUtf8Character(utf8.substr(i));
+    if (character.status != Utf8Status::kCharacter) {
+      unconvertible(0xFFFD);  // the replacement character names the stray
+      ++i;
+      continue;
+    }
+    i += character.length;
+    if (std::optional<std::uint8_t> byte = cp437TextByteOf(character.code)) {
+      line.text.push_back(static_cast<char>(*byte));
+    } else {
+      unconvertible(character.code);
+    }
+  }
+  return line;
+}
+
+std::string codePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}

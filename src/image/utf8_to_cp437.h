@@ -1,0 +1,54 @@
+// UTF-8 message texts as the code page 437 bytes the terminal shows.
+//
+// Pure functions of bytes. The code page 437 side is the console's table
+// (cp437ToUtf8), read backwards, so there is one table of the character set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/text.h"
+
+/// What the bytes at the start of a span are, read as UTF-8.
+enum class Utf8Status : std::uint8_t {
+  kCharacter,   ///< one whole character
+  kIncomplete,  ///< the start of a character, cut off by the end of the span
+  kInvalid,     ///< no character: a stray, overlong, surrogate or too large
+};
+
+struct Utf8Character {
+  Utf8Status status = Utf8Status::kInvalid;
+  char32_t code = 0;
+  std::size_t length = 0;  ///< bytes of the character; 0 unless kCharacter
+};
+
+/// How many bytes at the start of `bytes` are ASCII (below 0x80).
+std::size_t asciiLength(std::string_view bytes);
+
+/// The character that `bytes` begin with (which must not be empty), by the
+/// UTF-8 rules of RFC 3629.
+Utf8Character firstUtf8Character(std::string_view bytes);
+
+/// The code page 437 byte that shows `code` in a message text: nothing for
+/// a character that code page 437 lacks or draws only with a control byte
+/// (below 0x20, or 0x7F), which would end the data or the line or not show.
+/// ASCII is not asked about: it stays as it is.
+std::optional<std::uint8_t> cp437TextByteOf(char32_t code);
+
+/// A line converted, and the characters that had no code page 437 form.
+struct ConvertedLine {
+  Text text;
+  std::size_t unconvertible = 0;  ///< characters written as "?"
+  char32_t firstUnconvertible = 0;
+};
+
+/// A line of UTF-8 as code page 437: ASCII bytes unchanged, every other
+/// character as its byte, or "?" where it has none. A byte that starts no
+/// character counts as one that has no form (the reader converts only
+/// valid UTF-8, so there is none).
+ConvertedLine utf8ToCp437(std::string_view utf8);
+
+/// "U+00E0": how the notices name a character.
+std::string codePointName(char32_t code);

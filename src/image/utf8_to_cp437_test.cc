@@ -1,0 +1,109 @@
+#include "image/utf8_to_cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/screen.h"
+
+namespace {
+
+struct Conversion {
+  std::string utf8;
+  std::string cp437;
+  std::size_t unconvertible;
+  char32_t first;
+};
+
+class Utf8ToCp437Test : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Utf8ToCp437Test, ConvertsEachCharacter) {
+  ConvertedLine line = utf8ToCp437(GetParam().utf8);
+  EXPECT_EQ(line.text, GetParam().cp437);
+  EXPECT_EQ(line.unconvertible, GetParam().unconvertible);
+  EXPECT_EQ(line.firstUnconvertible, GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Utf8ToCp437Test,
+    testing::Values(
+        // ASCII passes unchanged, control bytes and tabs included.
+        Conversion{"12 >Hello\t'x\n\x01\x7F", "12 >Hello\t'x\n\x01\x7F", 0, 0},
+        // The Italian vowels, and the letters and signs of the screens.
+        Conversion{"\xC3\xA0 \xC3\xA8 \xC3\xAC \xC3\xB2 \xC3\xB9",
+                   "\x85 \x8A \x8D \x95 \x97", 0, 0},
+        Conversion{"\xC3\x88\xC3\xA9\xC3\xB7\xC2\xB0\xC2\xA0",
+                   "?\x82\xF6\xF8\xFF", 1, 0xC8},  // È has no form
+        // Box drawing, Greek and block characters: two and three bytes.
+        Conversion{"\xE2\x94\x9C\xE2\x95\x90\xE2\x96\x88\xCE\xB1\xCF\x80",
+                   "\xC3\xCD\xDB\xE0\xE3", 0, 0},
+        // Characters that code page 437 draws only with control bytes:
+        // → (0x1A, the end of the data), ♪ (0x0D, a line end), ⌂ (0x7F).
+        Conversion{"a\xE2\x86\x92"
+                   "b\xE2\x99\xAA\xE2\x8C\x82",
+                   "a?b??", 3, 0x2192},
+        // Outside code page 437: the euro sign, an emoji, a C1 control.
+        Conversion{"\xE2\x82\xAC 5 \xF0\x9F\x98\x80\xC2\x85", "? 5 ??", 3,
+                   0x20AC},
+        // A stray byte (never met by the reader) is one "?" per byte.
+        Conversion{"x\xC3", "x?", 1, 0xFFFD}));
+
+TEST(Utf8ToCp437, EveryByteFromTheConsoleTableComesBack) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    std::string utf8(cp437ToUtf8(static_cast<std::uint8_t>(byte)));
+    EXPECT_EQ(utf8ToCp437(utf8).text, std::string(1, static_cast<char>(byte)))
+        << "byte " << byte;
+  }
+  for (int byte = 0x01; byte <= 0x7F; ++byte) {
+    std::string glyph(cp437ToUtf8(static_cast<std::uint8_t>(byte)));
+    if (glyph.size() == 1) continue;  // ASCII, which is not looked up
+    EXPECT_FALSE(cp437TextByteOf(firstUtf8Character(glyph).code))
+        << "byte " << byte;
+  }
+}
+
+struct Decoding {
+  std::string bytes;
+  Utf8Status status;
+  char32_t code;
+};
+
+class FirstUtf8CharacterTest : public testing::TestWithParam<Decoding> {};
+
+TEST_P(FirstUtf8CharacterTest, FollowsTheUtf8Rules) {
+  Utf8Character character = firstUtf8Character(GetParam().bytes);
+  EXPECT_EQ(character.status, GetParam().status);
+  if (character.status == Utf8Status::kCharacter) {
+    EXPECT_EQ(character.code, GetParam().code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, FirstUtf8CharacterTest,
+    testing::Values(
+        Decoding{"A", Utf8Status::kCharacter, 'A'},
+        Decoding{"\xC2\x80", Utf8Status::kCharacter, 0x80},
+        Decoding{"\xDF\xBF", Utf8Status::kCharacter, 0x7FF},
+        Decoding{"\xE0\xA0\x80", Utf8Status::kCharacter, 0x800},
+        Decoding{"\xEF\xBB\xBF", Utf8Status::kCharacter, 0xFEFF},
+        Decoding{"\xF4\x8F\xBF\xBF", Utf8Status::kCharacter, 0x10FFFF},
+        // Cut off by the end of what was read so far.
+        Decoding{"\xE2\x94", Utf8Status::kIncomplete, 0},
+        Decoding{"\xF0\x9F\x98", Utf8Status::kIncomplete, 0},
+        // Code page 437 letters alone are no UTF-8: continuation bytes, and
+        // lead bytes followed by anything but a continuation byte.
+        Decoding{"\x85", Utf8Status::kInvalid, 0},
+        Decoding{"\x8A", Utf8Status::kInvalid, 0},
+        Decoding{"\xC3 ", Utf8Status::kInvalid, 0},
+        Decoding{"\xE2\x94z", Utf8Status::kInvalid, 0},
+        // Overlong forms, surrogates, beyond U+10FFFF, bytes never used.
+        Decoding{"\xC0\xAF", Utf8Status::kInvalid, 0},
+        Decoding{"\xC1\xBF", Utf8Status::kInvalid, 0},
+        Decoding{"\xE0\x9F\xBF", Utf8Status::kInvalid, 0},
+        Decoding{"\xF0\x8F\xBF\xBF", Utf8Status::kInvalid, 0},
+        Decoding{"\xED\xA0\x80", Utf8Status::kInvalid, 0},
+        Decoding{"\xF4\x90\x80\x80", Utf8Status::kInvalid, 0},
+        Decoding{"\xF5\x80\x80\x80", Utf8Status::kInvalid, 0},
+        Decoding{"\xFF", Utf8Status::kInvalid, 0}));
+
+}  // namespace
