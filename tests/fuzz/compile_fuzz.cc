@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size == 0) return 0;
   // Short reads move the ends of the reads across the lines, their CR LF
   // pairs and UTF-8 characters.
-  std::size_t shortReads = 16 + 2 * std::size_t{data[0]};
+  std::size_t shortReads = 16 + 4 * std::size_t{data[0]};
   Bytes file = messageFileOf(data, size);
   startInput(file);
   Outcome whole = compileOnce(std::numeric_limits<std::size_t>::max());
