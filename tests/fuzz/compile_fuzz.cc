@@ -1,7 +1,7 @@
 // The whole compile stage over arbitrary message-file bytes, on the fake
 // terminal and the fake file system.
 //
-// Input: see message_file_input.h; the short reads are 16 to 526 bytes
+// Input: see message_file_input.h; the short reads are 16 to 1036 bytes
 // long. The compile runs twice, reading the file whole and in short reads,
 // and must end the same way both times (a file that fits in one short read
 // is read alike both times, and compiled once). Each run must end in
