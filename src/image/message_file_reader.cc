@@ -24,28 +24,36 @@ std::size_t unread(const MessageFileReader& reader) {
   return reader.filled - reader.position;
 }
 
+/// Where the bytes read ahead are.
+std::uint8_t* bytesOf(MessageFileReader& reader) {
+  return reader.grown ? reader.grown.get() : reader.block.data();
+}
+const std::uint8_t* bytesOf(const MessageFileReader& reader) {
+  return bytesOf(const_cast<MessageFileReader&>(reader));
+}
+
 std::string_view held(const MessageFileReader& reader) {
-  return {reinterpret_cast<const char*>(reader.buffer.get()) + reader.position,
+  return {reinterpret_cast<const char*>(bytesOf(reader)) + reader.position,
           unread(reader)};
 }
 
 std::uint8_t nextByte(const MessageFileReader& reader) {
-  return reader.buffer[reader.position];
+  return bytesOf(reader)[reader.position];
 }
 
-/// Room for `size` bytes after the bytes held: the buffer starts over
-/// when everything in it was taken, and grows when it must.
-void makeRoomFor(MessageFileReader& reader, std::size_t size) {
+/// Room for a block after the bytes held: the bytes held move to the
+/// start, and what holds them grows when they and a block do not fit.
+void makeRoomForBlock(MessageFileReader& reader) {
   std::size_t keep = unread(reader);
-  if (reader.capacity - reader.filled >= size && keep > 0) return;
-  if (reader.capacity - keep < size) {
-    std::size_t capacity = std::max(2 * reader.capacity, keep + size);
-    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (keep > 0) std::memcpy(bigger.get(), held(reader).data(), keep);
-    reader.buffer = std::move(bigger);
+  if (reader.capacity - reader.filled >= kReadBlockSize && keep > 0) return;
+  if (reader.capacity - keep < kReadBlockSize) {
+    std::size_t capacity = std::max(2 * reader.capacity, keep + kReadBlockSize);
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::memcpy(grown.get(), held(reader).data(), keep);
+    reader.grown = std::move(grown);
     reader.capacity = capacity;
   } else if (keep > 0) {
-    std::memmove(reader.buffer.get(), held(reader).data(), keep);
+    std::memmove(bytesOf(reader), held(reader).data(), keep);
   }
   reader.position = 0;
   reader.filled = keep;
@@ -55,11 +63,10 @@ void makeRoomFor(MessageFileReader& reader, std::size_t size) {
 /// file. A refusal keeps what was held, so a repeated step goes on.
 bool readBlock(MessageFileReader& reader) {
   if (reader.endOfFile) return false;
-  std::size_t size = reader.capacity == 0 ? kFirstReadSize : kReadBlockSize;
-  makeRoomFor(reader, size);
+  makeRoomForBlock(reader);
   std::size_t got = 0;
-  int error =
-      readSome(reader.file, reader.buffer.get() + reader.filled, size, got);
+  int error = readSome(reader.file, bytesOf(reader) + reader.filled,
+                       kReadBlockSize, got);
   reader.filled += got;
   if (error) failFile(error, reader.path);
   if (got == 0) reader.endOfFile = true;
@@ -312,6 +319,7 @@ Text readLine(Run& run, MessageFileReader& reader) {
 
 void closeMessageFile(MessageFileReader& reader) {
   reader.file.close();
-  reader.buffer.reset();
-  reader.capacity = reader.position = reader.filled = 0;
+  reader.grown.reset();
+  reader.capacity = kReadBlockSize;
+  reader.position = reader.filled = 0;
 }

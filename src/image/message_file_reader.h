@@ -1,6 +1,7 @@
 // The message file, the base name followed by ".TXT", read as lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -11,6 +12,16 @@
 #include "platform/files.h"
 
 struct Run;
+
+/// Bytes asked of the file at a time. Most message files fit in a block or
+/// a few, which the reader holds in its record; it takes memory for more
+/// only while it looks ahead.
+constexpr std::size_t kReadBlockSize = 4 * 1024;
+
+/// The longest line, in bytes as they stand in the file.
+constexpr std::size_t kMaxLineLength = 32750;
+/// The most the reader holds while it looks ahead for an answer.
+constexpr std::size_t kLookAheadLimit = 4 * 1024 * 1024;
 
 /// An answer the reader finds out about the data before the first 0x1A.
 enum class Answer : std::uint8_t { kUnknown, kYes, kNo };
@@ -29,17 +40,20 @@ enum class Answer : std::uint8_t { kUnknown, kYes, kNo };
 /// reader reads ahead for the answer, holding what it read, up to
 /// kLookAheadLimit; a file whose answer lies further away is read as a
 /// DOS file. So a DOS file is read block by block as ever, and a file of
-/// any length is read with bounded memory, once.
+/// any length is read with bounded memory, once. The record is large (it
+/// holds a block) and is best kept where it was opened.
 struct MessageFileReader {
   FileHandle file;
   std::string path;  ///< the name as found on disk
 
-  /// Bytes [position, filled) of buffer are read and not yet taken.
-  std::unique_ptr<std::uint8_t[]> buffer;
-  std::size_t capacity = 0;
+  /// Bytes [position, filled) of the bytes read ahead are not yet taken.
+  /// They are in block, or in grown once more than a block is held.
+  std::array<std::uint8_t, kReadBlockSize> block;
+  std::unique_ptr<std::uint8_t[]> grown;
+  std::size_t capacity = kReadBlockSize;  ///< of block or grown
   std::size_t position = 0;
   std::size_t filled = 0;
-  bool endOfFile = false;  ///< the file has no bytes after buffer
+  bool endOfFile = false;  ///< the file has no bytes after them
 
   bool startLookedAt = false;  ///< the byte-order mark dealt with
   Answer lfEndsLines = Answer::kUnknown;
@@ -47,17 +61,6 @@ struct MessageFileReader {
   std::int64_t linesRead = 0;  ///< counted as the compile stage counts them
   bool loneLfNoted = false;
 };
-
-/// Bytes asked of the file at a time: a small first read, since most
-/// message files are small, then whole blocks. Apart from what it looks
-/// ahead at, the reader holds one block and one line.
-constexpr std::size_t kFirstReadSize = 4 * 1024;
-constexpr std::size_t kReadBlockSize = 64 * 1024;
-
-/// The longest line, in bytes as they stand in the file.
-constexpr std::size_t kMaxLineLength = 32750;
-/// The most the reader holds while it looks ahead for an answer.
-constexpr std::size_t kLookAheadLimit = 4 * 1024 * 1024;
 
 /// Keeps a notice for standard error about a line of the message file at
 /// `path`: "DEMO.TXT line 12: " followed by the parts of `what`.

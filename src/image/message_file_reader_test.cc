@@ -143,9 +143,9 @@ TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
 }
 
 TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
-  // Lines whose CR is the last byte of the first read, or of the first
-  // whole block, so that its LF (or whatever follows) comes with the next.
-  for (std::size_t edge : {kFirstReadSize, kFirstReadSize + kReadBlockSize}) {
+  // Lines whose CR is the last byte of the first read, or of the third, so
+  // that its LF (or whatever follows) comes with the next.
+  for (std::size_t edge : {kReadBlockSize, 3 * kReadBlockSize}) {
     std::string head;
     Lines before;
     while (head.size() + 2 * 1002 < edge) {

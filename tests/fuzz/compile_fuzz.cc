@@ -1,7 +1,7 @@
 // The whole compile stage over arbitrary message-file bytes, on the fake
 // terminal and the fake file system.
 //
-// Input: see message_file_input.h; the short reads are 16 to 526 bytes
+// Input: see message_file_input.h; the short reads are 16 to 1036 bytes
 // long. The compile runs twice, reading the file whole and in short reads,
 // and must end the same way both times (a file that fits in one short read
 // is read alike both times, and compiled once). Each run must end in
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size == 0) return 0;
   // Short reads move the ends of the reads across the lines, their CR LF
   // pairs and UTF-8 characters.
-  std::size_t shortReads = 16 + 2 * std::size_t{data[0]};
+  std::size_t shortReads = 16 + 4 * std::size_t{data[0]};
   Bytes file = messageFileOf(data, size);
   startInput(file);
   Outcome whole = compileOnce(std::numeric_limits<std::size_t>::max());
