@@ -103,17 +103,17 @@ void checkFinishedImage(const Outcome& outcome) {
 }
 
 void checkEndingScreen(const Outcome& outcome) {
-  static const std::string kReasons[] = {
-      "Istruzione non valida.",
-      "Numero SLAVE non valido.",
-      "Usare sintassi:   SLAVE 1 \xF6 31",
-      "Usare sintassi:   0 \xF6 894 >TESTO",
+  static const std::string kReasonEnds[] = {
+      "): Istruzione non valida.",
+      "): Numero SLAVE non valido.",
+      "): Usare sintassi:   SLAVE 1 \xF6 31",
+      "): Usare sintassi:   0 \xF6 894 >TESTO",
   };
   const std::string& row = outcome.row22;
   bool lineError = false;
   if (startsWith(row, "Errore: (LINEA = ")) {
-    for (const std::string& reason : kReasons) {
-      lineError = lineError || row.ends_with("): " + reason);
+    for (const std::string& end : kReasonEnds) {
+      lineError = lineError || row.ends_with(end);
     }
   }
   bool failureScreen = startsWith(row, "Errore fatale (");
