@@ -41,19 +41,24 @@ std::uint8_t nextByte(const MessageFileReader& reader) {
   return bytesOf(reader)[reader.position];
 }
 
-/// Room for a block after the bytes held: the bytes held move to the
-/// start, and what holds them grows when they and a block do not fit.
+/// Room for a block after the bytes held. When the bytes taken make up at
+/// least half of the rest, the bytes held move to the start (so each byte
+/// moves at most about once); otherwise what holds them grows, at once to
+/// the longest line and a block, then twice over each time.
 void makeRoomForBlock(MessageFileReader& reader) {
   std::size_t keep = unread(reader);
-  if (reader.capacity - reader.filled >= kReadBlockSize && keep > 0) return;
-  if (reader.capacity - keep < kReadBlockSize) {
-    std::size_t capacity = std::max(2 * reader.capacity, keep + kReadBlockSize);
+  if (keep == 0) reader.position = reader.filled = 0;
+  if (reader.capacity - reader.filled >= kReadBlockSize) return;
+  if (reader.capacity - keep >= kReadBlockSize && reader.position >= keep) {
+    std::memmove(bytesOf(reader), held(reader).data(), keep);
+  } else {
+    std::size_t capacity =
+        std::max({2 * reader.capacity, kMaxLineLength + kReadBlockSize,
+                  keep + kReadBlockSize});
     auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     std::memcpy(grown.get(), held(reader).data(), keep);
     reader.grown = std::move(grown);
     reader.capacity = capacity;
-  } else if (keep > 0) {
-    std::memmove(bytesOf(reader), held(reader).data(), keep);
   }
   reader.position = 0;
   reader.filled = keep;
@@ -209,44 +214,51 @@ std::size_t plainBytesIn(const MessageFileReader& reader,
   return plain;
 }
 
-void append(Text& line, std::string_view bytes) {
-  if (line.size() + bytes.size() > kMaxLineLength) fail(failure::kLineTooLong);
-  line.append(bytes);
+/// Makes sure `count` bytes are held; false when the file ends first.
+bool haveBytes(MessageFileReader& reader, std::size_t count) {
+  while (unread(reader) < count) {
+    if (!readBlock(reader)) return false;
+  }
+  return true;
 }
 
 /// The next line as it stands in the file, its end taken, the answers it
-/// needs found out on the way.
+/// needs found out on the way. The line stays held until its end is found,
+/// and is then taken in one piece; a repeated step reads it again whole.
 Text takeLine(Run& run, MessageFileReader& reader, bool& holdsLoneLf) {
-  Text line;
-  while (haveByte(reader)) {
-    std::string_view bytes = held(reader);
-    std::size_t plain = plainBytesIn(reader, bytes);
-    append(line, bytes.substr(0, plain));
-    reader.position += plain;
-    if (plain == bytes.size()) continue;
-    std::uint8_t byte = nextByte(reader);
+  std::size_t length = 0;  // bytes of the line found, from the position on
+  std::size_t lineEnd = 0;
+  while (haveBytes(reader, length + 1)) {
+    std::string_view rest = held(reader).substr(length);
+    std::size_t plain = plainBytesIn(reader, rest);
+    length += plain;
+    if (length > kMaxLineLength) fail(failure::kLineTooLong);
+    if (plain == rest.size()) continue;
+    auto byte = static_cast<std::uint8_t>(rest[plain]);
     if (byte == kEndOfData) break;  // left for atEnd to see
     if (byte == kCarriageReturn) {
-      ++reader.position;
       if (reader.lfEndsLines == Answer::kUnknown) {
         reader.lfEndsLines = Answer::kNo;
       }
-      if (haveByte(reader) && nextByte(reader) == kLineFeed) ++reader.position;
+      bool lfFollows = haveBytes(reader, length + 2) &&
+                       held(reader)[length + 1] == kLineFeed;
+      lineEnd = lfFollows ? 2 : 1;
       break;
     }
     if (byte == kLineFeed) {
       if (reader.lfEndsLines == Answer::kUnknown) decideLineEnds(run, reader);
       if (reader.lfEndsLines == Answer::kYes) {
-        ++reader.position;
+        lineEnd = 1;
         break;
       }
-      append(line, "\n");
-      ++reader.position;
       holdsLoneLf = true;
+      if (++length > kMaxLineLength) fail(failure::kLineTooLong);
       continue;
     }
     decideConversion(run, reader);  // the file's first byte above 0x7F
   }
+  Text line(held(reader).substr(0, length));
+  reader.position += length + lineEnd;
   return line;
 }
 
