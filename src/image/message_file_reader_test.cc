@@ -320,7 +320,11 @@ TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
 }
 
 TEST_F(MessageFileReaderTest, ARepeatedReadGoesOnWithWhatWasHeld) {
-  // 52 has the step carried out again; the bytes held stay held.
+  // 52 has the step carried out again; the bytes held stay held, so the
+  // line read again is the whole line, and a look-ahead goes on.
+  fake::files().failCall(fake::Op::kRead, 2, EBADF);
+  EXPECT_EQ(linesOf("abcdef\r\ngh\r", 3), (Lines{"abcdef", "gh"}));
+  fake::resetFiles();
   fake::files().failCall(fake::Op::kRead, 2, EBADF);
   EXPECT_EQ(linesOf("\xC3\xA0\r\nb\r\n", 3), (Lines{"\x85", "b"}));
 }
