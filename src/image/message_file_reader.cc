@@ -41,20 +41,20 @@ std::uint8_t nextByte(const MessageFileReader& reader) {
   return bytesOf(reader)[reader.position];
 }
 
-/// Room for a block after the bytes held. When the bytes taken make up at
-/// least half of the rest, the bytes held move to the start (so each byte
-/// moves at most about once); otherwise what holds them grows, at once to
-/// the longest line and a block, then twice over each time.
-void makeRoomForBlock(MessageFileReader& reader) {
+/// Room after the bytes held for the next read: the end of the buffer
+/// while it has room, else the start, the bytes held moved there when the
+/// bytes taken make up at least half (so each byte moves about once at
+/// most); else a bigger buffer, at once for the longest line and a block,
+/// then twice the size each time.
+void makeRoom(MessageFileReader& reader) {
   std::size_t keep = unread(reader);
   if (keep == 0) reader.position = reader.filled = 0;
-  if (reader.capacity - reader.filled >= kReadBlockSize) return;
-  if (reader.capacity - keep >= kReadBlockSize && reader.position >= keep) {
+  if (reader.filled < reader.capacity) return;
+  if (reader.position >= keep) {
     std::memmove(bytesOf(reader), held(reader).data(), keep);
   } else {
     std::size_t capacity =
-        std::max({2 * reader.capacity, kMaxLineLength + kReadBlockSize,
-                  keep + kReadBlockSize});
+        std::max(2 * reader.capacity, kMaxLineLength + kReadBlockSize);
     auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     std::memcpy(grown.get(), held(reader).data(), keep);
     reader.grown = std::move(grown);
@@ -64,14 +64,14 @@ void makeRoomForBlock(MessageFileReader& reader) {
   reader.filled = keep;
 }
 
-/// Reads the next block after the bytes held; false at the end of the
-/// file. A refusal keeps what was held, so a repeated step goes on.
+/// Reads what fits after the bytes held; false at the end of the file. A
+/// refusal keeps what was held, so a repeated step goes on.
 bool readBlock(MessageFileReader& reader) {
   if (reader.endOfFile) return false;
-  makeRoomForBlock(reader);
+  makeRoom(reader);
   std::size_t got = 0;
   int error = readSome(reader.file, bytesOf(reader) + reader.filled,
-                       kReadBlockSize, got);
+                       reader.capacity - reader.filled, got);
   reader.filled += got;
   if (error) failFile(error, reader.path);
   if (got == 0) reader.endOfFile = true;

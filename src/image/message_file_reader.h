@@ -13,9 +13,10 @@
 
 struct Run;
 
-/// Bytes asked of the file at a time. Most message files fit in a block or
-/// a few, which the reader holds in its record; it takes memory for more
-/// only while it looks ahead.
+/// The reader's own block, which most message files fit in or pass through;
+/// it takes memory for more only for a line that runs on beyond half of
+/// it, or while it looks ahead. A read asks for what fits after the bytes
+/// held.
 constexpr std::size_t kReadBlockSize = 4 * 1024;
 
 /// The longest line, in bytes as they stand in the file.

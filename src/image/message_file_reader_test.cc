@@ -143,38 +143,38 @@ TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
 }
 
 TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
-  // Lines whose CR is the last byte of the first read, or of the third, so
-  // that its LF (or whatever follows) comes with the next.
-  for (std::size_t edge : {kReadBlockSize, 3 * kReadBlockSize}) {
-    std::string head;
-    Lines before;
-    while (head.size() + 2 * 1002 < edge) {
-      before.emplace_back(1000, 'a');
-      head += before.back() + "\r\n";
-    }
-    before.emplace_back(edge - head.size() - 1, 'b');
-    head += before.back() + "\r";
-    ASSERT_EQ(head.size(), edge);
-    auto with = [&](Lines after) {
-      Lines lines = before;
-      lines.insert(lines.end(), after.begin(), after.end());
-      return lines;
-    };
-    EXPECT_EQ(linesOf(head + "\ny\r"), with({"y"}));
-    EXPECT_EQ(linesOf(head + "y\n"), with({"y\n"}));
-    EXPECT_EQ(linesOf(head + "\x1A"
-                             "y\r"),
-              with({}));
-    // A UTF-8 character cut by the edge; the look-ahead reads on.
-    std::string cut = head.substr(0, edge - 1) + "\xC3\xA0";
-    Lines converted = before;
-    converted.back() += "\x85";
-    EXPECT_EQ(linesOf(cut + "\r"), converted);
-    Lines kept = before;
-    kept.back() += "\xC3\xA0";
-    kept.push_back("\x85");
-    EXPECT_EQ(linesOf(cut + "\r\x85"), kept);
+  // Lines whose CR is the last byte of the first read, which fills the
+  // reader's block, so that its LF (or whatever follows) comes with the
+  // next. (Short reads put the edges anywhere in the tests above.)
+  const std::size_t edge = kReadBlockSize;
+  std::string head;
+  Lines before;
+  while (head.size() + 2 * 1002 < edge) {
+    before.emplace_back(1000, 'a');
+    head += before.back() + "\r\n";
   }
+  before.emplace_back(edge - head.size() - 1, 'b');
+  head += before.back() + "\r";
+  ASSERT_EQ(head.size(), edge);
+  auto with = [&](Lines after) {
+    Lines lines = before;
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+  };
+  EXPECT_EQ(linesOf(head + "\ny\r"), with({"y"}));
+  EXPECT_EQ(linesOf(head + "y\n"), with({"y\n"}));
+  EXPECT_EQ(linesOf(head + "\x1A"
+                           "y\r"),
+            with({}));
+  // A UTF-8 character cut by the edge; the look-ahead reads on.
+  std::string cut = head.substr(0, edge - 1) + "\xC3\xA0";
+  Lines converted = before;
+  converted.back() += "\x85";
+  EXPECT_EQ(linesOf(cut + "\r"), converted);
+  Lines kept = before;
+  kept.back() += "\xC3\xA0";
+  kept.push_back("\x85");
+  EXPECT_EQ(linesOf(cut + "\r\x85"), kept);
 }
 
 TEST_F(MessageFileReaderTest, AnswersFoundBlocksAhead) {
