@@ -1,6 +1,5 @@
 #include "compiler/compile.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -80,8 +79,8 @@ void compileLine(Run& run, CompileState& state, const Text& line) {
 }  // namespace
 
 void compile(Run& run, const std::string& fileName) {
-  MessageFileReader reader;
   CompileState state{createImage()};
+  MessageFileReader reader;
   openMessageFile(run, reader, fileName);
   state.source = reader.path;
   clearScreen(run);
