@@ -1,6 +1,8 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/charset.h"
@@ -69,7 +71,8 @@ std::string rowText(const Screen& screen, int row) {
 }
 
 void clearModel(Screen& screen) {
-  std::fill(screen.cells.begin(), screen.cells.end(), ' ');
+  // One memset, which a sanitized build checks once rather than per cell.
+  std::memset(screen.cells.data(), ' ', screen.cells.size());
   screen.row = 1;
   screen.col = 1;
 }
@@ -128,11 +131,22 @@ std::string plainTextOf(const Screen& screen) {
 std::string changedLinesOf(const Screen& screen, Screen& logged) {
   bool sameSize = logged.rows == screen.rows && logged.cols == screen.cols &&
                   logged.cells.size() == screen.cells.size();
+  if (sameSize && screen.cells == logged.cells) {
+    logged.row = screen.row;
+    logged.col = screen.col;
+    return {};
+  }
   std::string text;
   for (int row = 1; row <= screen.rows; ++row) {
-    std::string line = rowText(screen, row);
-    if (sameSize && line == rowText(logged, row)) continue;
-    text += plainLineOf(line);
+    // Equal cells give equal texts, and the other way round: a trimmed
+    // blank is a blank in both. Most waits change no row or one.
+    std::size_t start = static_cast<std::size_t>(row - 1) * screen.cols;
+    if (sameSize && std::equal(screen.cells.begin() + start,
+                               screen.cells.begin() + start + screen.cols,
+                               logged.cells.begin() + start)) {
+      continue;
+    }
+    text += plainLineOf(rowText(screen, row));
   }
   logged = screen;
   return text;

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -83,9 +82,9 @@ struct Terminal {
   std::string diagnostics;        ///< every byte given to writeDiagnostics
   std::int64_t bellNs = -1;  ///< fake time of the first frame with the bell
 
-  std::deque<ScriptedInput> input;  ///< in order of time
+  std::vector<ScriptedInput> input;  ///< in order of time
   bool inputEnds = false;  ///< once `input` is empty, readKeys says kEnded
-  std::deque<ScriptedSignals> signals;  ///< in order of time
+  std::vector<ScriptedSignals> signals;  ///< in order of time
   PendingSignals pending;               ///< arrived, not yet taken
 
   bool taken = false;  ///< the keyboard taken and not given back
@@ -107,7 +106,8 @@ Terminal& terminal();
 std::mutex& terminalMutex();
 
 /// A fresh record and the clock back at kStartNs. Every test's fixture
-/// calls it first.
+/// calls it first, and the fuzz targets for every input: a fresh record
+/// takes no memory (its queues are vectors, empty until scripted).
 void resetTerminal();
 
 // The clock.

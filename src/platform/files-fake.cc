@@ -305,11 +305,15 @@ int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
   std::size_t& room = fake::files().room;
   std::size_t fits = std::min(size, room);
   std::vector<std::uint8_t>& bytes = open->node->bytes;
-  if (bytes.size() < open->position + fits) {
-    bytes.resize(open->position + fits);
+  if (open->position == bytes.size()) {
+    bytes.insert(bytes.end(), data, data + fits);  // the usual case: appending
+  } else {
+    if (bytes.size() < open->position + fits) {
+      bytes.resize(open->position + fits);
+    }
+    std::copy_n(data, fits,
+                bytes.begin() + static_cast<std::ptrdiff_t>(open->position));
   }
-  std::copy_n(data, fits,
-              bytes.begin() + static_cast<std::ptrdiff_t>(open->position));
   open->position += fits;
   room -= fits;
   written = fits;

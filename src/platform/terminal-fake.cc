@@ -62,7 +62,7 @@ bool takeDueInput(std::deque<Key>& keys) {
   while (!queue.empty() && queue.front().atNs <= nowNs()) {
     got = got || !queue.front().keys.empty();
     appendKeys(queue.front().keys, keys);
-    queue.pop_front();
+    queue.erase(queue.begin());
   }
   return got;
 }
@@ -243,7 +243,7 @@ PendingSignals takePendingSignals() {
   while (!record.signals.empty() &&
          record.signals.front().atNs <= fake::nowNs()) {
     fake::merge(record.pending, record.signals.front().signals);
-    record.signals.pop_front();
+    record.signals.erase(record.signals.begin());
   }
   return std::exchange(record.pending, PendingSignals{});
 }
