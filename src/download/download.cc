@@ -44,13 +44,13 @@ void endOnEscape(Run& run) {
   if (key && *key == kEscapeKey) endRun(run, kExitFailed);
 }
 
-/// The bytes to send: image byte 0 times 256, as a signed 16-bit product, so
-/// a page count of 128 or more sends nothing. Taking byte 0 of an empty
-/// image fails with 5.
+/// The bytes to count through: pageBytes of image byte 0, so a page count
+/// of 128 or more sends nothing; past the end of a short image the count
+/// goes on with nothing sent. Taking byte 0 of an empty image fails with 5.
 std::int16_t streamLength(Run& run, const std::vector<std::uint8_t>& image) {
   return runStep(run, [&] {
     if (image.empty()) fail(failure::kInvalidArgument);
-    return static_cast<std::int16_t>(image[0] * 256);
+    return pageBytes(image[kPageCountByte]);
   });
 }
 

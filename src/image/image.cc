@@ -35,7 +35,7 @@ std::string_view slotText(std::span<const std::uint8_t> bytes, int n) {
 
 std::size_t downloadLength(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return 0;
-  auto length = static_cast<std::int16_t>(bytes[kPageCountByte] * kPageSize);
+  std::int16_t length = pageBytes(bytes[kPageCountByte]);
   if (length <= 0) return 0;
   return std::min({static_cast<std::size_t>(length), bytes.size(), kImageSize});
 }

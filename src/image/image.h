@@ -40,6 +40,13 @@ constexpr std::size_t slotStart(int n) {
 /// floor((highest + 1) / 8) + 1, so also the page that holds message n.
 constexpr int pageCountFor(int highest) { return (highest + 1) / 8 + 1; }
 
+/// The bytes a download counts for a page count: the count times 256 as a
+/// signed 16-bit product, so a count of 128 or more gives a negative number
+/// (nothing is sent).
+constexpr std::int16_t pageBytes(std::uint8_t pageCount) {
+  return static_cast<std::int16_t>(pageCount * kPageSize);
+}
+
 /// All 0xFF, slave number 1.
 EpromImage createImage();
 
@@ -61,7 +68,7 @@ void finishPageCount(EpromImage& image, int highest);
 /// byte (the non-breaking space).
 std::string_view slotText(std::span<const std::uint8_t> bytes, int n);
 
-/// How many bytes a download sends of these: the page count times 256 as a
-/// signed 16-bit product, so a page count of 0 or of 128 and more sends
-/// none, and never more than there are.
+/// How many bytes a download sends of these: pageBytes of the page count,
+/// so a page count of 0 or of 128 and more sends none, and never more than
+/// there are.
 std::size_t downloadLength(std::span<const std::uint8_t> bytes);
