@@ -6,6 +6,7 @@
 
 #include "console/text.h"
 #include "platform/command_line.h"
+#include "platform/command_line_words.h"
 #include "zolmar_version.h"
 
 namespace {
@@ -30,13 +31,7 @@ std::string commandTail(int argc, const char* const* argv) {
 }
 
 std::string tailOfCommandLine(std::string_view line) {
-  bool quoted = false;
-  std::size_t at = 0;
-  for (; at < line.size(); ++at) {
-    if (line[at] == '"') quoted = !quoted;
-    if (!quoted && (line[at] == ' ' || line[at] == '\t')) break;
-  }
-  return withoutLeadingSpaces(line.substr(at));
+  return withoutLeadingSpaces(line.substr(programNameLength(line)));
 }
 
 TailRequest requestOf(std::string_view tail) {

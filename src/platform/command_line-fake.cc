@@ -3,3 +3,7 @@
 #include "platform/command_line.h"
 
 std::optional<std::string> typedCommandLine() { return std::nullopt; }
+
+std::vector<std::string> commandArguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}

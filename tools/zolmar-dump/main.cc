@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #endif
 
 #include "dump.h"
+#include "platform/command_line.h"
 #include "platform/locale.h"
 
 namespace {
@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   Charset set = charsetOfCodeset(localeCodeset());
-  DumpResult result =
-      runDump(std::vector<std::string>(argv + 1, argv + argc), set);
+  DumpResult result = runDump(commandArguments(argc, argv), set);
   int status = result.exitStatus;
   if (!writeOutput(result.output)) {
     complain(std::string("cannot write the output: ") + std::strerror(errno));
