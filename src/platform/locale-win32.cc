@@ -1,25 +1,9 @@
-// The character set of the text a Windows program writes: the console's
-// output code page where standard output is a console, else UTF-8, which
-// the tool writes into pipes and files there.
-#include <windows.h>
-
+// The character set of the text a Windows program writes: UTF-8 always.
+// The platform hands text for people to a console as UTF-16, which shows
+// every character whatever the console's output code page (437, 850,
+// 1252...), and to pipes and files as UTF-8 (standard_streams.h).
 #include <string>
 
 #include "platform/locale.h"
 
-std::string localeCodeset() {
-  DWORD mode = 0;
-  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return "UTF-8";
-  switch (UINT page = GetConsoleOutputCP()) {
-    case CP_UTF8:
-      return "UTF-8";
-    case 28591:
-      return "ISO-8859-1";
-    case 28605:
-      return "ISO-8859-15";
-    default:
-      // Code page 437, 850, 1252 and the like: a set the listing does not
-      // know, which gives its ASCII form.
-      return "CP" + std::to_string(page);
-  }
-}
+std::string localeCodeset() { return "UTF-8"; }

@@ -31,9 +31,10 @@
 #include "platform/clock.h"
 #include "platform/console_keys.h"
 #include "platform/ecma48.h"
+#include "platform/standard_streams-win32.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/timer-win32.h"
-#include "platform/utf16-win32.h"
 #include "platform/wake-win32.h"
 
 namespace {
@@ -152,39 +153,6 @@ void giveOutputBack(const Frame& frame) {
   }
   console.shownCells.clear();
   console.shownCursor = COORD{-1, -1};
-}
-
-// --- Plain text -----------------------------------------------------------
-
-/// Writes UTF-8 text to a handle: to a console as UTF-16, whatever its code
-/// page, elsewhere as UTF-8 with CR LF line ends. Errors are ignored.
-void writeText(HANDLE handle, std::string_view text) {
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || text.empty())
-    return;
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) {
-    std::wstring wide;
-    toUtf16(lines, wide);
-    DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
-                  &written, nullptr);
-    return;
-  }
-  std::string_view rest = lines;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, rest.data(), static_cast<DWORD>(rest.size()),
-                   &written, nullptr) ||
-        written == 0) {
-      return;  // a closed pipe, a full disk: drop the rest
-    }
-    rest.remove_prefix(written);
-  }
 }
 
 // --- Keys from a console --------------------------------------------------
@@ -396,13 +364,13 @@ void showFrame(const Frame& frame) {
   if (frame.cursorShown && console.cursorHidden) giveOutputBack(frame);
 }
 
+// To a console as UTF-16, whatever its code page, elsewhere as UTF-8, with
+// CR LF line ends; errors are ignored.
 void writeLines(std::string_view lines) {
-  writeText(GetStdHandle(STD_OUTPUT_HANDLE), lines);
+  writeTextTo(GetStdHandle(STD_OUTPUT_HANDLE), withCrLf(lines));
 }
 
-void writeDiagnostics(std::string_view bytes) {
-  writeText(GetStdHandle(STD_ERROR_HANDLE), bytes);
-}
+void writeDiagnostics(std::string_view bytes) { writeErrorLines(bytes); }
 
 InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
   if (console.inputIsConsole) return readConsoleKeys(keys, waitNs);

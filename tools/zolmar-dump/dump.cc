@@ -343,6 +343,7 @@ void lookInside(const ImageFile& image, bool asMessageFile, Charset set,
   std::vector<Fault> faults = faultsOf(image);
   if (asMessageFile) {
     result.output = messageFileOf(image);
+    result.outputIsFile = true;
     for (const Fault& fault : faults) {
       result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
     }

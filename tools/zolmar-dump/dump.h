@@ -60,7 +60,8 @@ ImageFile readImage(const std::string& name);
 
 /// What one run of zolmar-dump prints and how it ends.
 struct DumpResult {
-  std::string output;                    ///< for standard output
+  std::string output;         ///< for standard output
+  bool outputIsFile = false;  ///< a message file's bytes, not text to show
   std::vector<std::string> diagnostics;  ///< lines for standard error
   bool usageOnError = false;             ///< the usage text follows them there
   int exitStatus = 0;

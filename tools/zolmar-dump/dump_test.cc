@@ -132,9 +132,12 @@ TEST_P(OddImageTest, IsReportedAndItsMessageFileStillCompiles) {
   std::string report = "Not as a compile writes it:\n";
   for (const std::string& line : odd.report) report += "  " + line + "\n";
   EXPECT_TRUE(shown.output.ends_with(report)) << shown.output;
+  // A listing is text to show; a message file is bytes to keep as they are.
+  EXPECT_FALSE(shown.outputIsFile);
 
   DumpResult txt = runDump({"--txt", "ODD.EPR"}, Charset::kUtf8);
   EXPECT_EQ(txt.exitStatus, kExitFaults);
+  EXPECT_TRUE(txt.outputIsFile);
   std::vector<std::string> lines = linesOf(txt.output);
   EXPECT_NE(std::find(lines.begin(), lines.end(), odd.txtLine), lines.end())
       << txt.output;
