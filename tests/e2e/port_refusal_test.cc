@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,8 +156,29 @@ const RefusalCase kCases[] = {
                  thisCommand() + "): end that program first";
        return a;
      }},
+    {"HeldExclusively",
+     [](ScratchFolder&, PortDevice& port) {
+       // TIOCEXCL alone, which root could get past.
+       Arranged a;
+       a.device = port.path;
+       if (ioctl(port.slave, TIOCEXCL) != 0) return a;
+       a.cause = portAndReason(port.path, "Device or resource busy") +
+                 "; held by process " + std::to_string(getpid()) + " (" +
+                 thisCommand() + "): end that program first";
+       return a;
+     }},
     {"HeldByLockFile",
      [](ScratchFolder&, PortDevice& port) { return lockedByFile(port); }},
+    {"BlanksAroundTheName",
+     [](ScratchFolder&, PortDevice&) {
+       Arranged a;
+       a.device = " /nonexistent/zolmar-e2e-port\t";
+       a.cause = portAndReason("/nonexistent/zolmar-e2e-port",
+                               "No such file or directory") +
+                 "; ";
+       a.causeEnd = "name it with ZOLMAR_COM1=DEVICE";
+       return a;
+     }},
     {"RegularFile",
      [](ScratchFolder& folder, PortDevice&) {
        folder.write("COM1", "");
