@@ -144,10 +144,6 @@ void giveBack(SerialDevice& device, bool locked, bool exclusive,
   closeDescriptor(device.stopPipe[1]);
 }
 
-}  // namespace
-
-namespace {
-
 std::string variableDevice(int port) {
   const char* value = std::getenv(portVariable(port).c_str());
   return value != nullptr ? portVariableDevice(value) : "";
