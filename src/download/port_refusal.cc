@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "console/failure.h"
+#include "platform/port_variable.h"
 
 namespace {
 
@@ -15,44 +16,81 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-std::string portVariable(int port) {
-  return "ZOLMAR_COM" + std::to_string(port);
+/// Where the device came from, when the user did not name it, and how to
+/// name another: the port's default is no choice of theirs.
+std::string defaultAdvice(int port, const std::string& device) {
+  return device + " is COM" + std::to_string(port) +
+         "'s default device: name another with " + portVariable(port) +
+         "=DEVICE";
 }
 
-/// A device that is not there: the ones that are, so the user can name one.
-std::string missingAdvice(int port, const SerialRefusalFacts& facts) {
+/// What was found where serial devices were looked for; nothing when
+/// nothing was looked into.
+std::string foundDevices(const SerialRefusalFacts& facts) {
   if (facts.searched.empty()) return "";
-  std::string choose = "name it with " + portVariable(port) + "=DEVICE";
   if (facts.serialDevices.empty()) {
     return "; no serial device found (looked for " + facts.searched +
-           "): plug the adapter in, then " + choose;
+           "): plug the adapter in";
   }
-  return "; serial devices here: " + joined(facts.serialDevices) + "; " +
-         choose;
+  return "; serial devices here: " + joined(facts.serialDevices);
+}
+
+/// A device that is not there, or has no hardware behind it: the ones that
+/// are, so the user can name one.
+std::string missingAdvice(int port, const std::string& device, bool named,
+                          const SerialRefusalFacts& facts) {
+  std::string found = foundDevices(facts);
+  if (!named) return found + "; " + defaultAdvice(port, device);
+  if (found.empty()) return "";
+  std::string then = facts.serialDevices.empty() ? ", then " : "; ";
+  return found + then + "name it with " + portVariable(port) + "=DEVICE";
+}
+
+std::string notTerminalAdvice(int port, const std::string& device, bool named) {
+  const std::string notOne = "; it is not a terminal device";
+  if (named) {
+    return notOne + ": " + portVariable(port) + " must name a serial device";
+  }
+  return notOne + "; " + defaultAdvice(port, device);
+}
+
+/// How the advice names the user: by name, or as "your user" when the
+/// password file has none for it (a number would only puzzle).
+std::string userCalled(const SerialRefusalFacts& facts) {
+  return facts.user.empty() ? "your user" : "user " + facts.user;
+}
+
+std::string joinAdvice(const SerialRefusalFacts& facts) {
+  const std::string& group = facts.group;
+  if (facts.user.empty()) {
+    return "; it belongs to group " + group +
+           ", which your user is not in: add your user to group " + group +
+           ", then log out and in again";
+  }
+  return "; it belongs to group " + group + ", which user " + facts.user +
+         " is not in: add the user with \"sudo usermod -aG " + group + " " +
+         facts.user + "\", then log out and in again";
 }
 
 std::string permissionAdvice(const SerialRefusalFacts& facts) {
   if (facts.group.empty()) return "";
   const std::string& group = facts.group;
-  const std::string& user = facts.user;
   if (!facts.groupMayOpen) {
     return "; its permissions do not let its group " + group +
            " read and write it, so joining that group would not help";
   }
   if (facts.inGroupNow) {
-    return "; user " + user + " is in its group " + group +
+    return "; " + userCalled(facts) + " is in its group " + group +
            " already, so something else refuses it (an access control list "
            "or a security module)";
   }
   if (facts.inGroupListed) {
-    return "; user " + user + " was added to its group " + group +
+    return "; " + userCalled(facts) + " was added to its group " + group +
            " after this session began: log out and in again (or run "
            "\"newgrp " +
            group + "\")";
   }
-  return "; it belongs to group " + group + ", which user " + user +
-         " is not in: add the user with \"sudo usermod -aG " + group + " " +
-         user + "\", then log out and in again";
+  return joinAdvice(facts);
 }
 
 std::string holderAdvice(const SerialRefusalFacts& facts) {
@@ -76,8 +114,8 @@ std::string portLabel(int port, const std::string& device) {
   return "COM" + std::to_string(port) + " (" + device + ")";
 }
 
-std::string portRefusalCause(int port, const std::string& device, int error,
-                             const SerialRefusalFacts& facts) {
+std::string portRefusalCause(int port, const std::string& device, bool named,
+                             int error, const SerialRefusalFacts& facts) {
   std::string cause = portLabel(port, device) + ": " + systemReason(error);
   switch (error) {
     case EACCES:
@@ -86,9 +124,13 @@ std::string portRefusalCause(int port, const std::string& device, int error,
     case EBUSY:
       return cause + holderAdvice(facts);
     case ENOTTY:
-      return cause + "; it is not a terminal device: " + portVariable(port) +
-             " must name a serial device";
+      return cause + notTerminalAdvice(port, device, named);
+    case EIO:
+      // The node is there and is a terminal device, but nothing answers
+      // behind it: most often a ttyS port the PC does not have.
+      return cause + "; no serial hardware answers there" +
+             missingAdvice(port, device, named, facts);
     default:
-      return cause + missingAdvice(port, facts);
+      return cause + missingAdvice(port, device, named, facts);
   }
 }

@@ -10,6 +10,9 @@
 std::string portLabel(int port, const std::string& device);
 
 /// The cause of the refusal `error` of COM port `port`, whose device is
-/// `device`, from what the system tells of it. One line.
-std::string portRefusalCause(int port, const std::string& device, int error,
-                             const SerialRefusalFacts& facts);
+/// `device`, from what the system tells of it. `named`: the user named the
+/// device (serialDeviceNamed), so the advice may speak of the variable as
+/// theirs; otherwise it says that the device is the port's default. One
+/// line.
+std::string portRefusalCause(int port, const std::string& device, bool named,
+                             int error, const SerialRefusalFacts& facts);

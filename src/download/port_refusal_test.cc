@@ -23,6 +23,11 @@ SerialRefusalFacts permission(bool groupMayOpen, bool now, bool listed) {
   return facts;
 }
 
+SerialRefusalFacts unnamed(SerialRefusalFacts facts) {
+  facts.user = "";
+  return facts;
+}
+
 SerialRefusalFacts held(std::vector<DeviceHolder> holders,
                         std::string lockFile = "") {
   SerialRefusalFacts facts;
@@ -47,6 +52,9 @@ TEST(PortRefusalCause, NamesThePortTheReasonAndWhatToDo) {
        "/dev/ttyUSB*): plug the adapter in, then name it with "
        "ZOLMAR_COM2=DEVICE"},
       {ENOENT, {}, "No such file or directory"},  // nothing looked into
+      {EIO, devices({"/dev/ttyUSB1"}),
+       "Input/output error; no serial hardware answers there; serial devices "
+       "here: /dev/ttyUSB1; name it with ZOLMAR_COM2=DEVICE"},
       {EACCES, permission(true, false, false),
        "Permission denied; it belongs to group dialout, which user carlo is "
        "not in: add the user with \"sudo usermod -aG dialout carlo\", then "
@@ -62,6 +70,13 @@ TEST(PortRefusalCause, NamesThePortTheReasonAndWhatToDo) {
       {EACCES, permission(false, false, false),
        "Permission denied; its permissions do not let its group dialout "
        "read and write it, so joining that group would not help"},
+      {EACCES, unnamed(permission(true, false, false)),
+       "Permission denied; it belongs to group dialout, which your user is "
+       "not in: add your user to group dialout, then log out and in again"},
+      {EACCES, unnamed(permission(true, true, false)),
+       "Permission denied; your user is in its group dialout already, so "
+       "something else refuses it (an access control list or a security "
+       "module)"},
       {EACCES, {}, "Permission denied"},
       {EBUSY, held({{812, "minicom"}}, "/run/lock/LCK..ttyUSB0"),
        "Device or resource busy; held by process 812 (minicom) through the "
@@ -77,8 +92,48 @@ TEST(PortRefusalCause, NamesThePortTheReasonAndWhatToDo) {
       {EINVAL, {}, "Invalid argument"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(portRefusalCause(2, "/dev/ttyUSB0", c.error, c.facts),
+    SCOPED_TRACE(c.cause);
+    EXPECT_EQ(portRefusalCause(2, "/dev/ttyUSB0", true, c.error, c.facts),
               "COM2 (/dev/ttyUSB0): " + c.cause);
+  }
+}
+
+// No variable named the device: the advice says it is the port's default
+// and how to name another, and never speaks of the variable as set.
+TEST(PortRefusalCause, ADefaultDeviceIsSaidToBeTheDefault) {
+  struct Case {
+    int error;
+    SerialRefusalFacts facts;
+    std::string cause;  ///< after "COM3 (/dev/ttyS2): "
+  };
+  const std::string other =
+      "/dev/ttyS2 is COM3's default device: name another with "
+      "ZOLMAR_COM3=DEVICE";
+  const Case cases[] = {
+      {EIO, devices({"/dev/ttyS4", "/dev/ttyUSB0"}),
+       "Input/output error; no serial hardware answers there; serial devices "
+       "here: /dev/ttyS4, /dev/ttyUSB0; " +
+           other},
+      {EIO, devices({}),
+       "Input/output error; no serial hardware answers there; no serial "
+       "device found (looked for /dev/ttyUSB*): plug the adapter in; " +
+           other},
+      {ENOENT, {}, "No such file or directory; " + other},
+      {ENOTTY,
+       {},
+       "Inappropriate ioctl for device; it is not a terminal "
+       "device; " +
+           other},
+      {EBUSY, held({{812, "minicom"}}),
+       "Device or resource busy; held by process 812 (minicom): end that "
+       "program first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    const std::string cause =
+        portRefusalCause(3, "/dev/ttyS2", false, c.error, c.facts);
+    EXPECT_EQ(cause, "COM3 (/dev/ttyS2): " + c.cause);
+    EXPECT_EQ(cause.find("ZOLMAR_COM3 must"), std::string::npos);
   }
 }
 

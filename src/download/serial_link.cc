@@ -227,8 +227,8 @@ void SerialLink::open(int portNumber) {
   std::string device = serialDevicePath(portNumber);
   if (int error = openSerial(device, opened)) {
     fail(failure::kDeviceUnavailable,
-         portRefusalCause(portNumber, device, error,
-                          lookIntoSerialRefusal(device, error)));
+         portRefusalCause(portNumber, device, serialDeviceNamed(portNumber),
+                          error, lookIntoSerialRefusal(device, error)));
   }
   port = std::move(opened);
   try {

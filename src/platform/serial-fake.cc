@@ -218,6 +218,9 @@ std::string serialDevicePath(int port) {
   return "fake-com" + std::to_string(port);
 }
 
+// The tests' device stands for one the user named.
+bool serialDeviceNamed(int) { return true; }
+
 int openSerial(const std::string& path, SerialPort& port) {
   closeSerial(port);
   Device& d = device();

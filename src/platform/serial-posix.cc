@@ -23,6 +23,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_notice.h"
+#include "platform/port_variable.h"
 #include "platform/serial.h"
 #include "platform/uucp_lock.h"
 
@@ -90,19 +91,30 @@ void makeLineSettings(termios& line) {
   cfsetospeed(&line, B4800);
 }
 
+/// EBUSY when another program holds the device with TIOCEXCL. Root is let
+/// in all the same, and would share the line with that program; a kernel
+/// that cannot tell (TIOCGEXCL came with Linux 3.8) is not asked.
+int refuseIfHeldExclusively(int fd) {
+  int held = 0;
+  if (ioctl(fd, TIOCGEXCL, &held) != 0) return unsupported(errno) ? 0 : errno;
+  return held != 0 ? EBUSY : 0;
+}
+
 /// Everything of open after the descriptor exists; the caller undoes what
 /// was done when this fails.
 int setUpDevice(SerialDevice& device, bool& locked, bool& exclusive,
                 bool& configured) {
   int fd = device.descriptor;
-  // A regular file named by mistake must never receive the stream.
-  if (!isatty(fd)) return ENOTTY;
+  // A regular file named by mistake must never receive the stream. A
+  // terminal device's own refusal is kept: EIO is a serial node with no
+  // UART behind it, which the user must be told apart from a wrong file.
+  if (tcgetattr(fd, &device.saved) != 0) return errno;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     return errno == EWOULDBLOCK ? EBUSY : errno;
   locked = true;
+  if (int error = refuseIfHeldExclusively(fd)) return error;
   if (ioctl(fd, TIOCEXCL) != 0) return errno;
   exclusive = true;
-  if (tcgetattr(fd, &device.saved) != 0) return errno;
   termios line = device.saved;
   makeLineSettings(line);
   if (tcsetattr(fd, TCSANOW, &line) != 0) return errno;
@@ -132,13 +144,20 @@ void giveBack(SerialDevice& device, bool locked, bool exclusive,
   closeDescriptor(device.stopPipe[1]);
 }
 
+std::string variableDevice(int port) {
+  const char* value = std::getenv(portVariable(port).c_str());
+  return value != nullptr ? portVariableDevice(value) : "";
+}
+
 }  // namespace
 
 std::string serialDevicePath(int port) {
-  std::string variable = "ZOLMAR_COM" + std::to_string(port);
-  if (const char* path = std::getenv(variable.c_str())) return path;
+  std::string named = variableDevice(port);
+  if (!named.empty()) return named;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
+
+bool serialDeviceNamed(int port) { return !variableDevice(port).empty(); }
 
 int openSerial(const std::string& path, SerialPort& port) {
   closeSerial(port);

@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/port_variable.h"
 #include "platform/serial.h"
 #include "platform/system_errors-win32.h"
 #include "platform/utf16-win32.h"
@@ -133,6 +134,12 @@ std::string environmentValue(const std::wstring& name) {
   return toUtf8(std::wstring_view(value, length));
 }
 
+std::string variableDevice(int port) {
+  std::string name = portVariable(port);
+  return portVariableDevice(
+      environmentValue(std::wstring(name.begin(), name.end())));
+}
+
 bool isComName(const std::string& name) {
   if (name.size() < 4) return false;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -192,9 +199,10 @@ std::size_t markRead(std::uint8_t* buffer, std::size_t count) {
 }
 
 std::string serialDevicePath(int port) {
-  std::wstring variable = L"ZOLMAR_COM" + std::to_wstring(port);
-  return comPortPath(port, environmentValue(variable));
+  return comPortPath(port, variableDevice(port));
 }
+
+bool serialDeviceNamed(int port) { return !variableDevice(port).empty(); }
 
 int openSerial(const std::string& path, SerialPort& port) {
   closeSerial(port);

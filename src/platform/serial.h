@@ -63,15 +63,24 @@ struct SerialPort {
   bool isOpen() const { return device != nullptr; }
 };
 
-/// The device of COM port n (1 to 4): $ZOLMAR_COMn when that variable is
-/// set, else /dev/ttyS(n-1); on Windows \\.\COMn.
+/// The device of COM port n (1 to 4): the one $ZOLMAR_COMn names (see
+/// port_variable.h) when it names one, else /dev/ttyS(n-1); on Windows
+/// \\.\COMn.
 std::string serialDevicePath(int port);
+
+/// Whether $ZOLMAR_COMn names the device of COM port n, rather than the
+/// port having its default one: the user's own choice, to be told apart
+/// when a refusal says what to do.
+bool serialDeviceNamed(int port);
 
 /// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL
 /// and CREAD, no flow control, framing errors marked), throws away what it
 /// had received, then asserts DTR and RTS. ENOTTY for anything that is not a
-/// terminal, EBUSY when another program holds it (flock, TIOCEXCL, or a UUCP
-/// lock file whose process is alive: see uucp_lock.h). On a refusal nothing
+/// terminal, and the system's own errno for a terminal device that refuses
+/// its first request (EIO: no serial hardware answers at that node). EBUSY
+/// when another program holds it (flock, TIOCEXCL, or a UUCP lock file whose
+/// process is alive: see uucp_lock.h), also for root, whom the system would
+/// let share a device another program holds exclusively. On a refusal nothing
 /// stays changed and nothing stays open. A device that `port` held is closed
 /// first.
 int openSerial(const std::string& path, SerialPort& port);

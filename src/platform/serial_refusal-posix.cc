@@ -1,6 +1,6 @@
-// Why Linux refused a serial device: the device nodes there are, the
+// Why Linux refused a serial device: the serial devices there are, the
 // device's group and the user's, and the processes that have it, from
-// /dev, the group database and /proc.
+// /dev and sysfs, the group database and /proc.
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
@@ -16,43 +16,15 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/serial_nodes.h"
 #include "platform/serial_refusal.h"
 #include "platform/uucp_lock.h"
 
 namespace {
 
-constexpr const char* kByIdFolder = "/dev/serial/by-id";
 constexpr const char* kSearched =
-    "/dev/serial/by-id/*, /dev/ttyUSB* and /dev/ttyACM*";
-
-/// The names in a folder that start with `prefix`, sorted, each after
-/// `folder` and a slash. Listing a folder opens no device in it.
-std::vector<std::string> namesIn(const std::string& folder,
-                                 const std::vector<std::string>& prefixes) {
-  std::vector<std::string> found;
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return found;
-  while (const dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    for (const std::string& prefix : prefixes) {
-      if (name.starts_with(prefix)) {
-        found.push_back(folder + "/" + name);
-        break;
-      }
-    }
-  }
-  closedir(listing);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-std::vector<std::string> serialDevices() {
-  std::vector<std::string> devices = namesIn(kByIdFolder, {""});
-  std::vector<std::string> nodes = namesIn("/dev", {"ttyUSB", "ttyACM"});
-  devices.insert(devices.end(), nodes.begin(), nodes.end());
-  return devices;
-}
+    "/dev/serial/by-id/*, /dev/ttyUSB*, /dev/ttyACM*, and /dev/ttyS* with a "
+    "UART";
 
 std::string groupName(gid_t gid) {
   if (const group* entry = getgrgid(gid)) return entry->gr_name;
@@ -88,7 +60,7 @@ void explainPermission(const std::string& path, SerialRefusalFacts& facts) {
   facts.group = groupName(device.st_gid);
   facts.groupMayOpen = (device.st_mode & 0060) == 0060;
   const passwd* user = getpwuid(geteuid());
-  facts.user = user != nullptr ? user->pw_name : std::to_string(geteuid());
+  if (user != nullptr) facts.user = user->pw_name;
   facts.inGroupNow = inGroupNow(device.st_gid);
   facts.inGroupListed = inGroupListed(user, device.st_gid);
 }
@@ -189,7 +161,7 @@ SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
     case ENODEV:
     case EIO:
       facts.searched = kSearched;
-      facts.serialDevices = serialDevices();
+      facts.serialDevices = serialDevicesAmong(serialNodesUnder("/"));
       break;
     case EACCES:
     case EPERM:

@@ -19,15 +19,15 @@ struct DeviceHolder {
 /// What is known; each part is filled for the refusals it explains and left
 /// empty when the system does not tell.
 struct SerialRefusalFacts {
-  /// A device that is not there: where serial devices were looked for, and
-  /// those found there, by name.
+  /// A device that is not there, or no hardware behind its node: where
+  /// serial devices were looked for, and those found there, by name.
   std::string searched;
   std::vector<std::string> serialDevices;
 
   /// Permission denied: the device's group and whether its permission bits
-  /// let that group read and write, and the user and whether they are in
-  /// that group now (this process) or only in the group database (added
-  /// since they logged in).
+  /// let that group read and write, and the user (empty when the password
+  /// file has no name for it) and whether they are in that group now (this
+  /// process) or only in the group database (added since they logged in).
   std::string group;
   bool groupMayOpen = false;
   std::string user;

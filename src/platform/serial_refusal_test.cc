@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,7 +93,8 @@ TEST(SerialRefusal, EachRefusalIsLookedIntoForWhatExplainsIt) {
   for (const std::string& device : missing.serialDevices) {
     EXPECT_TRUE(device.starts_with("/dev/serial/by-id/") ||
                 device.starts_with("/dev/ttyUSB") ||
-                device.starts_with("/dev/ttyACM"))
+                device.starts_with("/dev/ttyACM") ||
+                device.starts_with("/dev/ttyS"))
         << device;
   }
   SerialRefusalFacts notATerminal =
@@ -110,6 +112,28 @@ TEST(SerialRefusal, EachRefusalIsLookedIntoForWhatExplainsIt) {
   EXPECT_FALSE(permission.user.empty());
   EXPECT_TRUE(permission.groupMayOpen);
   EXPECT_TRUE(permission.inGroupNow);
+  unlink(scratch.c_str());
+}
+
+// A user the password file has no name for is left unnamed, for the advice
+// to speak of "your user" rather than of a number.
+TEST(SerialRefusal, AUserWithNoNameInThePasswordFileIsLeftUnnamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to become such a user";
+  uid_t nameless = 54321;
+  while (getpwuid(nameless) != nullptr) ++nameless;
+  std::string scratch = std::string(testing::TempDir()) + "zolmar-nameless";
+  std::ofstream(scratch) << "";
+  ASSERT_EQ(chmod(scratch.c_str(), 0660), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(nameless) != 0 || setuid(nameless) != 0) _exit(2);
+    SerialRefusalFacts facts = lookIntoSerialRefusal(scratch, EACCES);
+    _exit(facts.user.empty() && !facts.group.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   unlink(scratch.c_str());
 }
 

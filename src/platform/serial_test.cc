@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,12 +75,37 @@ bool sameSettings(const termios& a, const termios& b) {
          std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
+// Only paths are made here: no device is opened.
 TEST(SerialDevicePath, ComesFromTheVariableOrTheFirstSerialDevices) {
-  unsetenv("ZOLMAR_COM3");
-  EXPECT_EQ(serialDevicePath(1 + 2), "/dev/ttyS2");
-  setenv("ZOLMAR_COM3", "/dev/serial/by-id/usb-adapter", 1);
-  EXPECT_EQ(serialDevicePath(3), "/dev/serial/by-id/usb-adapter");
-  unsetenv("ZOLMAR_COM3");
+  struct Case {
+    const char* value;  ///< of ZOLMAR_COM3; nullptr: not set
+    const char* device;
+    bool named;
+  };
+  const Case cases[] = {
+      {nullptr, "/dev/ttyS2", false},
+      {"/dev/serial/by-id/usb-adapter", "/dev/serial/by-id/usb-adapter", true},
+      {" /dev/ttyUSB0\t\n", "/dev/ttyUSB0", true},
+      {"", "/dev/ttyS2", false},
+      {" \t ", "/dev/ttyS2", false},
+  };
+  const char* outside = std::getenv("ZOLMAR_COM3");
+  const std::string saved = outside != nullptr ? outside : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(not set)");
+    if (c.value != nullptr) {
+      setenv("ZOLMAR_COM3", c.value, 1);
+    } else {
+      unsetenv("ZOLMAR_COM3");
+    }
+    EXPECT_EQ(serialDevicePath(1 + 2), c.device);
+    EXPECT_EQ(serialDeviceNamed(3), c.named);
+  }
+  if (outside != nullptr) {
+    setenv("ZOLMAR_COM3", saved.c_str(), 1);
+  } else {
+    unsetenv("ZOLMAR_COM3");
+  }
 }
 
 TEST(SerialOpen, RefusesWhatIsNotATerminalDevice) {
@@ -112,6 +138,27 @@ TEST_F(PseudoTerminal, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_FALSE(first.isOpen());
   ASSERT_EQ(openSerial(path, second), 0);
   closeSerial(second);
+}
+
+// Root may open a device that another program holds with TIOCEXCL; the
+// tool must not share the line with it all the same.
+TEST_F(PseudoTerminal, AnotherProgramsExclusiveHoldIsRefusedEvenToRoot) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  SerialPort port;
+  EXPECT_EQ(openSerial(path, port), EBUSY);
+  EXPECT_FALSE(port.isOpen());
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(sameSettings(after, before));
+  int held = 0;
+  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &held), 0);
+  EXPECT_EQ(held, 1);  // the holder's hold stays
+
+  ASSERT_EQ(ioctl(slave, TIOCNXCL), 0);
+  ASSERT_EQ(openSerial(path, port), 0);
+  closeSerial(port);
 }
 
 TEST_F(PseudoTerminal, LineIsRawWhileOpenAndAsFoundAfterClose) {

@@ -33,6 +33,31 @@ TEST(ComPortPathTest, ThePortOrTheDeviceTheVariableNames) {
   EXPECT_EQ(comPortPath(1, "COM1X"), "COM1X");
 }
 
+// Only names are made here: no port is opened.
+TEST(ComPortPathTest, TheVariableIsTakenWithoutBlanksAroundIt) {
+  struct Case {
+    const wchar_t* value;  ///< of ZOLMAR_COM3; nullptr: not set
+    const char* device;
+    bool named;
+  };
+  const Case cases[] = {
+      {nullptr, "\\\\.\\COM3", false},
+      {L"COM7 ", "\\\\.\\COM7", true},
+      {L"\t\\\\.\\USBSER000 ", "\\\\.\\USBSER000", true},
+      {L" ", "\\\\.\\COM3", false},
+  };
+  wchar_t saved[1024];
+  DWORD savedLength = GetEnvironmentVariableW(L"ZOLMAR_COM3", saved, 1024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    SetEnvironmentVariableW(L"ZOLMAR_COM3", c.value);
+    EXPECT_EQ(serialDevicePath(3), c.device);
+    EXPECT_EQ(serialDeviceNamed(3), c.named);
+  }
+  bool wasSet = savedLength > 0 && savedLength < 1024;
+  SetEnvironmentVariableW(L"ZOLMAR_COM3", wasSet ? saved : nullptr);
+}
+
 // A COM port that another program has is refused as access denied on
 // Windows (Wine opens it twice): the port is held, not forbidden.
 TEST(SerialRefusalsTest, EachWin32ErrorComesAsWhatItMeansForAPort) {

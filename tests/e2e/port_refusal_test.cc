@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,6 +109,28 @@ Arranged lockedByFile(const PortDevice& port) {
   return a;
 }
 
+/// The tool run as `uid`, in no group, on a device of group dialout, as
+/// serial devices are; `advice` follows "it belongs to group dialout, ".
+Arranged refusedTo(ScratchFolder& folder, const PortDevice& port, uid_t uid,
+                   const std::string& advice) {
+  Arranged a;
+  a.device = port.path;
+  a.needsRoot = true;
+  const group* dialout = getgrnam("dialout");
+  if (dialout == nullptr || chown(port.path.c_str(), 0, dialout->gr_gid) ||
+      chmod(port.path.c_str(), 0660)) {
+    return a;
+  }
+  fs::permissions(folder.path, fs::perms(0755));
+  const std::string id = std::to_string(uid);
+  a.program = "/usr/bin/setpriv";
+  a.args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", kZolmar, "/1",
+            "PROVA"};
+  a.cause = portAndReason(port.path, "Permission denied") +
+            "; it belongs to group dialout, " + advice;
+  return a;
+}
+
 struct RefusalCase {
   const char* name;
   std::function<Arranged(ScratchFolder&, PortDevice&)> arrange;
@@ -125,25 +149,19 @@ const RefusalCase kCases[] = {
      }},
     {"NoPermission",
      [](ScratchFolder& folder, PortDevice& port) {
-       // Run as nobody on a device of group dialout, as serial devices are.
-       Arranged a;
-       a.device = port.path;
-       a.needsRoot = true;
-       const group* dialout = getgrnam("dialout");
-       if (dialout == nullptr || chown(port.path.c_str(), 0, dialout->gr_gid) ||
-           chmod(port.path.c_str(), 0660)) {
-         return a;
-       }
-       fs::permissions(folder.path, fs::perms(0755));
-       a.program = "/usr/bin/setpriv";
-       a.args = {
-           "--reuid=65534", "--regid=65534", "--clear-groups", kZolmar, "/1",
-           "PROVA"};
-       a.cause = portAndReason(port.path, "Permission denied") +
-                 "; it belongs to group dialout, which user nobody is not in: "
-                 "add the user with \"sudo usermod -aG dialout nobody\", then "
-                 "log out and in again";
-       return a;
+       return refusedTo(folder, port, 65534,
+                        "which user nobody is not in: add the user with "
+                        "\"sudo usermod -aG dialout nobody\", then log out "
+                        "and in again");
+     }},
+    {"NoPermissionNoName",
+     [](ScratchFolder& folder, PortDevice& port) {
+       // A user the password file has no name for, as in a container.
+       uid_t nameless = 54321;
+       while (getpwuid(nameless) != nullptr) ++nameless;
+       return refusedTo(folder, port, nameless,
+                        "which your user is not in: add your user to group "
+                        "dialout, then log out and in again");
      }},
     {"HeldByFlock",
      [](ScratchFolder&, PortDevice& port) {
@@ -155,8 +173,29 @@ const RefusalCase kCases[] = {
                  thisCommand() + "): end that program first";
        return a;
      }},
+    {"HeldExclusively",
+     [](ScratchFolder&, PortDevice& port) {
+       // TIOCEXCL alone, which root could get past.
+       Arranged a;
+       a.device = port.path;
+       if (ioctl(port.slave, TIOCEXCL) != 0) return a;
+       a.cause = portAndReason(port.path, "Device or resource busy") +
+                 "; held by process " + std::to_string(getpid()) + " (" +
+                 thisCommand() + "): end that program first";
+       return a;
+     }},
     {"HeldByLockFile",
      [](ScratchFolder&, PortDevice& port) { return lockedByFile(port); }},
+    {"BlanksAroundTheName",
+     [](ScratchFolder&, PortDevice&) {
+       Arranged a;
+       a.device = " /nonexistent/zolmar-e2e-port\t";
+       a.cause = portAndReason("/nonexistent/zolmar-e2e-port",
+                               "No such file or directory") +
+                 "; ";
+       a.causeEnd = "name it with ZOLMAR_COM1=DEVICE";
+       return a;
+     }},
     {"RegularFile",
      [](ScratchFolder& folder, PortDevice&) {
        folder.write("COM1", "");

@@ -1,0 +1,15 @@
+// The environment variables ZOLMAR_COM1 to ZOLMAR_COM4, which name the
+// devices of the COM ports, as every system reads them. Pure functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The variable of COM port `port`: "ZOLMAR_COM1" for 1.
+std::string portVariable(int port);
+
+/// The device a variable's value names: the value without the blanks
+/// around it (a value copied with a space after it, as "set X=COM7 " keeps
+/// one). Empty, so that the port keeps its default device, when nothing
+/// else is left.
+std::string portVariableDevice(std::string_view value);
