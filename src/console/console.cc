@@ -31,6 +31,35 @@ Charset terminalCharset(const TerminalFacts& facts) {
   return charsetOfCodeset(facts.codeset);
 }
 
+/// The screen model: the terminal's own size where frames are drawn; the
+/// PC's 80x25 for plain lines, whatever standard input is, so that a log
+/// gets every screen as it is (a 23-row terminal would fail them).
+Screen screenFor(const TerminalFacts& facts) {
+  if (!facts.outputIsTerminal) return blankScreen(25, 80);
+  return blankScreen(facts.rows, facts.cols);
+}
+
+/// Why the cursor cannot go where a screen puts it: the terminal is smaller
+/// than the screens need. Said once: a failure screen that fails on the
+/// same terminal adds nothing to it.
+std::string tooSmallCause(const Run& run) {
+  std::string needed;
+  if (run.screen.rows < kScreenRowsNeeded) {
+    needed = std::to_string(kScreenRowsNeeded) + " rows";
+  }
+  if (run.screen.cols < kScreenColsNeeded) {
+    if (!needed.empty()) needed += " and ";
+    needed += std::to_string(kScreenColsNeeded) + " columns";
+  }
+  if (needed.empty()) return {};
+  std::string cause = "this terminal has " + std::to_string(run.screen.cols) +
+                      "x" + std::to_string(run.screen.rows) +
+                      "; the screens need at least " + needed;
+  bool said = std::find(run.notices.begin(), run.notices.end(), cause) !=
+              run.notices.end();
+  return said ? std::string() : cause;
+}
+
 /// Output that is not a terminal: the rows changed since the last lines,
 /// as plain lines.
 void writeChangedLines(Run& run) {
@@ -167,7 +196,7 @@ void setUpConsole(Run& run) {
   run.clockOriginNs = monotonicNs();
   run.terminal = takeTerminal();
   run.charset = terminalCharset(run.terminal);
-  run.screen = blankScreen(run.terminal.rows, run.terminal.cols);
+  run.screen = screenFor(run.terminal);
   run.logged = run.screen;
   run.logPending = false;
   run.clearPending = false;
@@ -237,7 +266,7 @@ void clearScreen(Run& run) {
 void moveCursor(Run& run, int row, int col) {
   runStep(run, [&] {
     if (!moveModelCursor(run.screen, row, col)) {
-      fail(failure::kInvalidArgument);
+      fail(failure::kInvalidArgument, tooSmallCause(run));
     }
     run.dirty = true;
   });
@@ -280,7 +309,10 @@ std::optional<Key> pollKey(Run& run) {
 
 void waitAnyKey(Run& run) {
   while (!pollKey(run)) {
-    // A script's input that has ended can bring no key: end as if one came.
+    // A script's input (a pipe, a file, a connection) has no one typing at
+    // it: only a key already there counts, and a script never hangs here.
+    if (!run.terminal.inputIsTerminal) return;
+    // A terminal that hung up can bring no key: end as if one came.
     if (run.inputEnded && run.keys.empty()) return;
     flushScreen(run);
     readKeyboard(run, kKeyWaitTurnNs);

@@ -16,6 +16,13 @@
 #include "console/text.h"
 #include "platform/terminal.h"
 
+/// The smallest terminal the screens fit: their prompts and counters are
+/// on row 24, and the download's count of kilobytes is written from column
+/// 19. A smaller terminal fails at the first screen that goes beyond it,
+/// with failure 5 and a cause that names its size.
+constexpr int kScreenRowsNeeded = 24;
+constexpr int kScreenColsNeeded = 19;
+
 /// Takes the terminal for the run: size, raw keyboard, hidden cursor, one
 /// colour, signal flags. Given back by giveConsoleBack.
 void setUpConsole(Run& run);
@@ -68,4 +75,6 @@ void writeText(Run& run, std::string_view text);
 void newLine(Run& run);
 void beep(Run& run);
 std::optional<Key> pollKey(Run& run);
+/// Waits for any key where standard input is a terminal; where it is not,
+/// takes a key that is already there, if any, and ends at once.
 void waitAnyKey(Run& run);

@@ -347,6 +347,62 @@ TEST_F(ConsoleTest, ACursorOutsideTheScreenIsFatal5) {
   takeConsole();
   EXPECT_EQ(endStatusOf([&] { moveCursor(run, 26, 1); }), kExitFailed);
   EXPECT_EQ(row(22), "Errore fatale (5)");
+  EXPECT_TRUE(run.notices.empty()) << "80x25 is not too small";
+}
+
+// Where a screen goes beyond a small terminal, standard error says why,
+// once, also when the failure screen then fails on it too.
+TEST_F(ConsoleTest, ATerminalTooSmallForTheScreensNamesItsSize) {
+  struct Case {
+    int rows, cols;
+    int row, col;  ///< where the screen puts the cursor
+    const char* cause;
+  };
+  for (const Case& c : {
+           Case{23, 80, 24, 1,
+                "this terminal has 80x23; the screens need at least 24 rows"},
+           Case{25, 18, 24, 19,
+                "this terminal has 18x25; the screens need at least 19 "
+                "columns"},
+           Case{10, 15, 24, 8,
+                "this terminal has 15x10; the screens need at least 24 rows "
+                "and 19 columns"},
+       }) {
+    SCOPED_TRACE(c.cause);
+    fake::resetTerminal();
+    fake::terminal().facts.rows = c.rows;
+    fake::terminal().facts.cols = c.cols;
+    fake::terminal().inputEnds = true;
+    run = ::Run{};
+    takeConsole();
+    EXPECT_EQ(endStatusOf([&] { moveCursor(run, c.row, c.col); }), kExitFailed);
+    giveConsoleBack(run);
+    EXPECT_EQ(fake::terminal().diagnostics,
+              "zolmar: " + std::string(c.cause) + "\n");
+  }
+}
+
+// A log is written on the PC's 80x25 screen whatever the terminal beside
+// it; frames keep the terminal's own size.
+TEST_F(ConsoleTest, PlainLinesAreOnAn80x25ScreenWhateverTheTerminal) {
+  struct Case {
+    bool outputIsTerminal;
+    int rows, cols;
+    int modelRows, modelCols;
+  };
+  for (const Case& c :
+       {Case{true, 23, 100, 23, 100}, Case{false, 23, 100, 25, 80},
+        Case{false, 40, 19, 25, 80}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+    fake::resetTerminal();
+    fake::terminal().facts.outputIsTerminal = c.outputIsTerminal;
+    fake::terminal().facts.rows = c.rows;
+    fake::terminal().facts.cols = c.cols;
+    run = ::Run{};
+    takeConsole();
+    EXPECT_EQ(run.screen.rows, c.modelRows);
+    EXPECT_EQ(run.screen.cols, c.modelCols);
+  }
 }
 
 TEST_F(ConsoleTest, AFailureDuringAFailureScreenIsTheLastResortReport) {
@@ -461,6 +517,23 @@ TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
   EXPECT_EQ(frames()[0].atNs, fake::kStartNs);
   EXPECT_EQ(fake::nowNs(), fake::kStartNs + 2 * kSecond);
   EXPECT_TRUE(run.keys.empty());
+}
+
+// A script's input (a pipe, a file, a connection without a terminal) ends
+// a key wait at once, taking the key that is already there, if any.
+TEST_F(ConsoleTest, AScriptsKeyWaitTakesAKeyAlreadyThereAndNeverWaits) {
+  fake::terminal().facts.inputIsTerminal = false;
+  takeConsole();
+  fake::type("x");
+  fake::typeAt(fake::nowNs() + kSecond, "y");
+  waitAnyKey(run);
+  EXPECT_TRUE(run.keys.empty());
+  waitAnyKey(run);  // nothing there, and the input has not ended
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
+  EXPECT_FALSE(run.inputEnded);
+  // What comes later is still read, as the download reads Escape.
+  fake::advanceClockBy(kSecond);
+  EXPECT_EQ(pollKey(run), Key("y"));
 }
 
 TEST_F(ConsoleTest, TheKeyWaitEndsWhenTheInputHasEnded) {

@@ -7,7 +7,9 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/run_control.h"
 #include "download/serial_link.h"
@@ -104,7 +106,13 @@ class DownloadTest : public testing::Test {
   void TearDown() override { giveConsoleBack(run); }
 
   /// A fresh run, terminal, file system and line; key waits end at once.
+  /// The terminal is the fake's, or one of the facts given.
   void restart(bool outputIsTerminal = true) {
+    TerminalFacts facts = fake::Terminal{}.facts;
+    facts.outputIsTerminal = outputIsTerminal;
+    restart(facts);
+  }
+  void restart(const TerminalFacts& terminal) {
     if (run.consoleTaken) giveConsoleBack(run);
     run = ::Run{};
     play = TerminalPlay{};
@@ -112,13 +120,22 @@ class DownloadTest : public testing::Test {
     fake::resetFiles();
     fake::resetSerial();
     fake::terminal().inputEnds = true;
-    fake::terminal().facts.outputIsTerminal = outputIsTerminal;
+    fake::terminal().facts = terminal;
     fake::setSerialPeer([this](std::uint8_t byte, std::int64_t nowNs) {
       return play.take(byte, nowNs);
     });
     setUpConsole(run);
     installFailureHandler(run);
     setUpTimeout(run, 20);
+  }
+
+  /// restart with keys that come as typed and never end, from a terminal
+  /// or from a script's pipe.
+  void restartWithKeysFrom(bool terminal) {
+    TerminalFacts facts = fake::Terminal{}.facts;
+    facts.inputIsTerminal = terminal;
+    restart(facts);
+    fake::terminal().inputEnds = false;
   }
 
   void imageFile(const Bytes& image) {
@@ -301,28 +318,66 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
   }
 }
 
+// Escape comes from a script's pipe as from the keyboard, though a key
+// wait of a script's input takes only the keys already there.
 TEST_F(DownloadTest, EscapeInTheReadyWaitEndsTheRunSilently) {
-  imageFile(imageOfPages(1));
-  play.powerOnNs = kNever;
-  fake::typeAt(fake::kStartNs + 1 * kSecond, "x");  // taken and ignored
-  fake::typeAt(fake::kStartNs + 2 * kSecond, "\x1b");
-  EXPECT_EQ(runDownload(), kExitFailed);
-  EXPECT_EQ(row(2), kPrompt);
-  EXPECT_EQ(run.screen.row, 4);
-  EXPECT_EQ(row(22), "");
-  EXPECT_GE(fake::nowNs(), fake::kStartNs + 2 * kSecond);
-  EXPECT_LT(fake::nowNs(), fake::kStartNs + 2100 * kMs);
-  EXPECT_TRUE(portGivenBack());
+  for (bool inputIsTerminal : {true, false}) {
+    SCOPED_TRACE(inputIsTerminal ? "terminal" : "pipe");
+    restartWithKeysFrom(inputIsTerminal);
+    imageFile(imageOfPages(1));
+    play.powerOnNs = kNever;
+    fake::typeAt(fake::kStartNs + 1 * kSecond, "x");  // taken and ignored
+    fake::typeAt(fake::kStartNs + 2 * kSecond, "\x1b");
+    EXPECT_EQ(runDownload(), kExitFailed);
+    EXPECT_EQ(row(2), kPrompt);
+    EXPECT_EQ(run.screen.row, 4);
+    EXPECT_EQ(row(22), "");
+    EXPECT_GE(fake::nowNs(), fake::kStartNs + 2 * kSecond);
+    EXPECT_LT(fake::nowNs(), fake::kStartNs + 2100 * kMs);
+    EXPECT_TRUE(portGivenBack());
+  }
 }
 
 TEST_F(DownloadTest, EscapeDuringTheStreamStopsIt) {
-  imageFile(imageOfPages(112));
-  fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
-  EXPECT_EQ(runDownload(), kExitFailed);
-  EXPECT_EQ(row(24), "Kbyte trasferiti = 0");
-  EXPECT_GT(play.image.size(), 400u);  // about 480 bytes in that second
-  EXPECT_LT(play.image.size(), 560u);
-  EXPECT_TRUE(portGivenBack());
+  for (bool inputIsTerminal : {true, false}) {
+    SCOPED_TRACE(inputIsTerminal ? "terminal" : "pipe");
+    restartWithKeysFrom(inputIsTerminal);
+    imageFile(imageOfPages(112));
+    fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
+    EXPECT_EQ(runDownload(), kExitFailed);
+    EXPECT_EQ(row(24), "Kbyte trasferiti = 0");
+    EXPECT_GT(play.image.size(), 400u);  // about 480 bytes in that second
+    EXPECT_LT(play.image.size(), 560u);
+    EXPECT_TRUE(portGivenBack());
+  }
+}
+
+// The screens need 24 rows and 19 columns: the count of kilobytes on row
+// 24 goes on from column 19. A narrower terminal fails there and says so.
+TEST_F(DownloadTest, ATerminalNarrowerThanTheCountFailsThereAndSaysSo) {
+  struct Case {
+    int cols;
+    int status;
+    std::vector<std::string> notices;
+  };
+  for (const Case& c :
+       {Case{kScreenColsNeeded, kExitDone, {}},
+        Case{kScreenColsNeeded - 1,
+             kExitFailed,
+             {"this terminal has 18x24; the screens need at least 19 "
+              "columns"}}}) {
+    SCOPED_TRACE(c.cols);
+    TerminalFacts facts = fake::Terminal{}.facts;
+    facts.rows = kScreenRowsNeeded;
+    facts.cols = c.cols;
+    restart(facts);
+    Bytes image = imageOfPages(4);
+    imageFile(image);
+    EXPECT_EQ(runDownload(), c.status);
+    EXPECT_EQ(run.notices, c.notices);
+    // It fails only once the first kilobyte has gone out.
+    EXPECT_GE(play.image.size(), 1024u);
+  }
 }
 
 TEST_F(DownloadTest, EscapeInTheResultWaitIsNotSeen) {

@@ -91,6 +91,15 @@ bool termIsLinuxConsole() {
   return term != nullptr && std::strcmp(term, "linux") == 0;
 }
 
+/// Whether TERM names a terminal that takes control sequences: not "dumb"
+/// (an editor's shell buffer, a terminal that only prints lines) and not
+/// unset (a program started with a bare environment): those get plain
+/// lines.
+bool termTakesFrames() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 /// Waits until standard output takes more bytes; false when it never will.
 bool waitUntilWritable() {
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
@@ -169,10 +178,11 @@ const ByteKeyboard standardInput{readInput, monotonicNs};
 
 TerminalFacts takeTerminal() {
   TerminalFacts facts;
-  facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1 && termTakesFrames();
   facts.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  // Standard output's own: a terminal on standard input alone does not
+  // size what goes to a file or pipe.
   winsize size = windowSize(STDOUT_FILENO);
-  if (size.ws_row == 0 || size.ws_col == 0) size = windowSize(STDIN_FILENO);
   if (size.ws_row != 0 && size.ws_col != 0) {
     facts.rows = size.ws_row;
     facts.cols = size.ws_col;

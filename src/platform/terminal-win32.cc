@@ -16,10 +16,10 @@
 // console's event, the break request of signals-win32.cc), and keys come
 // from ReadConsoleInputW after a wait on the input handle together with the
 // wake event; otherwise the bytes of standard input, which a thread of its
-// own reads, are the keys, as on Linux. Output that is not a console gets plain
-// lines in UTF-8 with CR LF line ends. What was taken is given back by the
-// frame that shows the cursor and by giveTerminalBack, whichever comes first;
-// both may come again.
+// own reads from the start, are the keys, as on Linux. Output that is not a
+// console gets plain lines in UTF-8 with CR LF line ends. What was taken is
+// given back by the frame that shows the cursor and by giveTerminalBack,
+// whichever comes first; both may come again.
 #include <windows.h>
 
 #include <algorithm>
@@ -252,8 +252,8 @@ DWORD WINAPI readStandardInput(void* argument) {
   }
 }
 
-/// The reader of standard input, started on first use; nothing when no
-/// thread can be started (the input then counts as ended).
+/// The reader of standard input, started when the terminal is taken;
+/// nothing when no thread can be started (the input then counts as ended).
 InputReader* inputReader() {
   static InputReader* const reader = [] {
     auto* made = new InputReader;
@@ -328,6 +328,10 @@ TerminalFacts takeTerminal() {
   if (isConsoleInput(console.input, console.inputModeFound)) {
     console.inputIsConsole = true;
     setRawInputMode();
+  } else {
+    // Started now, so that bytes already in a pipe or file have been read
+    // by the time a key wait asks for the keys already there.
+    inputReader();
   }
   facts.inputIsTerminal = console.inputIsConsole;
   return facts;

@@ -11,9 +11,10 @@
 // drawing a frame, which a terminal takes at once. The keyboard is taken so
 // that keys typed before the tool looks are kept (on POSIX systems raw mode
 // with TCSANOW); what was found at start is put back by giveTerminalBack.
-// When standard output is not a terminal the console draws no frames but
-// writes plain lines; when standard input is not a terminal its bytes are
-// the keys.
+// When standard output takes no frames (not a terminal, or on POSIX
+// systems a terminal whose TERM is dumb or unset) the console writes plain
+// lines instead; when standard input is not a terminal its bytes are the
+// keys, though only those already there when a key is waited for.
 //
 // Implementations: terminal-posix.cc and terminal-win32.cc for the real
 // systems, and terminal-fake.cc, driven by fake_terminal.h, for the tests.
@@ -29,7 +30,9 @@
 
 /// What the tool found of its terminal at start.
 struct TerminalFacts {
-  bool outputIsTerminal = false;  ///< a terminal or console: frames
+  /// Standard output takes frames: a terminal or console, and on POSIX
+  /// systems one whose TERM names a terminal (not "dumb", not unset).
+  bool outputIsTerminal = false;
   bool inputIsTerminal = false;
   /// The locale's codeset (nl_langinfo(CODESET) after setlocale(LC_CTYPE,
   /// "")), such as "UTF-8", "ISO-8859-1" or "ANSI_X3.4-1968"; "UTF-8" on
@@ -39,8 +42,10 @@ struct TerminalFacts {
   /// standard output or input): it takes UTF-8 whatever the locale says.
   bool unicodeConsole = false;
   bool linuxConsole = false;  ///< TERM=linux: the bell tone can be set
-  int rows = 25;              ///< from TIOCGWINSZ; 25 when 0 or unknown
-  int cols = 80;              ///< from TIOCGWINSZ; 80 when 0 or unknown
+  /// Standard output's window (TIOCGWINSZ, the console window): 25 and 80
+  /// when 0 or unknown, or when standard output is no terminal.
+  int rows = 25;
+  int cols = 80;
 };
 
 /// One key: a text of one character (Escape is 27, Ctrl+C is 3, Enter 13) or

@@ -204,7 +204,7 @@ struct FactsCase {
   const char* name;
   Wiring wiring;
   unsigned short rows, cols;  ///< the pseudo-terminal's window size
-  const char* term;
+  const char* term;           ///< nullptr: unset
   const char* locale;
   const char* expected;
 };
@@ -222,7 +222,11 @@ TEST_P(TerminalFactsTest, AreSeenAtStart) {
   int out = c.wiring == Wiring::kPseudoTerminal ? slave : pipeOut[1];
   Child child;
   startChild(child, in, out, [&](const ChildLine& line) {
-    setenv("TERM", c.term, 1);
+    if (c.term != nullptr) {
+      setenv("TERM", c.term, 1);
+    } else {
+      unsetenv("TERM");
+    }
     setenv("LC_ALL", c.locale, 1);
     line.report(describe(takeTerminal()));
     giveTerminalBack();
@@ -244,9 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "out=1 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 25x80"},
         FactsCase{"Pipes", Wiring::kPipes, 30, 100, "linux", "POSIX",
                   "out=0 in=0 codeset=ANSI_X3.4-1968 unicode=0 linux=1 25x80"},
+        FactsCase{"NoSizeFromInputWhenOutputIsAPipe",
+                  Wiring::kTerminalInPipeOut, 30, 100, "xterm", "C",
+                  "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 25x80"},
+        // A terminal that takes no control sequences gets plain lines; its
+        // keyboard is still the terminal's.
+        FactsCase{"DumbTerminalTakesNoFrames", Wiring::kPseudoTerminal, 30, 100,
+                  "dumb", "C",
+                  "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 30x100"},
+        FactsCase{"NoTermTakesNoFrames", Wiring::kPseudoTerminal, 30, 100,
+                  nullptr, "C",
+                  "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 30x100"},
         FactsCase{
-            "SizeFromInputWhenOutputIsAPipe", Wiring::kTerminalInPipeOut, 30,
-            100, "xterm", "C",
+            "EmptyTermTakesNoFrames", Wiring::kPseudoTerminal, 30, 100, "", "C",
             "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 30x100"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -97,36 +97,44 @@ struct ExecLine {
   std::vector<char*> envp;
 };
 
-/// The bytes zolmar wrote to its pseudo-terminal of 80x25, exactly as
-/// written (with output processing: "\n" as "\r\n"), for a run that ends
-/// at an error screen's key wait, which gets "x".
+/// The bytes zolmar wrote to its pseudo-terminal (of 80x25 unless told),
+/// exactly as written (with output processing: "\n" as "\r\n"), for a run
+/// that ends at an error screen's key wait, which gets "x" a moment after
+/// its prompt shows.
 struct RawTerminalRun {
   std::string output;
   int exitStatus = -1;
+  bool waitedForTheKey = false;  ///< still running when "x" was typed
 };
 
 RawTerminalRun runInRawTerminal(const std::vector<std::string>& args,
                                 const std::filesystem::path& folder,
-                                const std::vector<std::string>& environment) {
+                                const std::vector<std::string>& environment,
+                                WindowSize window = {}) {
   std::vector<std::string> programAndArgs = {kZolmar};
   programAndArgs.insert(programAndArgs.end(), args.begin(), args.end());
   ExecLine line(programAndArgs, environment);
   int master = -1;
-  winsize size{25, 80, 0, 0};
+  winsize size{window.rows, window.cols, 0, 0};
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) return {};
   if (child == 0) line.exec(folder);
   RawTerminalRun run;
   bool typed = false;
+  int status = 0;
+  bool reaped = false;
   readUntil(master, run.output, [&] {
     if (!typed && contains(run.output, kPressAKey)) {
-      typed = ::write(master, "x", 1) == 1;
+      // Long enough for a key wait that does not wait to have ended.
+      usleep(200'000);
+      reaped = waitpid(child, &status, WNOHANG) == child;
+      run.waitedForTheKey = !reaped && ::write(master, "x", 1) == 1;
+      typed = true;
     }
     return false;  // on to the end of the output
   });
   close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!reaped) waitpid(child, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -152,6 +160,71 @@ std::vector<std::string> zolmarOnPort(const SimulatorProcess& simulator,
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }
+
+/// A run as a script gives it: standard input a pipe that stays open and
+/// brings nothing unless the test writes to it (as `sleep 8 | zolmar ...`
+/// or ssh without -t give it), standard output a pipe, standard error
+/// nowhere. Owns the child and both pipes.
+class OpenInputRun {
+ public:
+  OpenInputRun(const std::vector<std::string>& programAndArgs,
+               const std::filesystem::path& folder)
+      : line_(programAndArgs, runEnvironment({"LANG=C.UTF-8"})) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      const int nothing = open("/dev/null", O_RDWR);
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(nothing, STDERR_FILENO);
+      setsid();
+      line_.exec(folder);
+    }
+    close(in[0]);
+    close(out[1]);
+    keys_ = in[1];
+    output_ = out[0];
+  }
+  ~OpenInputRun() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(keys_);
+    close(output_);
+  }
+  OpenInputRun(const OpenInputRun&) = delete;
+  OpenInputRun& operator=(const OpenInputRun&) = delete;
+
+  bool started() const { return child_ > 0; }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(keys_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+  /// Reads the output until it holds `part`; false on the deadline.
+  bool readUntil(const std::string& part) {
+    return ::readUntil(output_, output, [&] { return contains(output, part); });
+  }
+  /// The exit status once the run has ended by itself, its input still
+  /// open; -1 when it had not ended by the deadline.
+  int waitForExit() {
+    if (!::readUntil(output_, output, [] { return false; })) return -1;
+    int status = 0;
+    waitpid(child_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string output;
+
+ private:
+  ExecLine line_;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  int keys_ = -1;
+  int output_ = -1;
+};
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -282,4 +355,88 @@ TEST(OutputEndToEnd, TheLogHoldsThePromptWhileTheToolWaitsForPowerOn) {
   EXPECT_TRUE(lines[0].starts_with("LINEA =")) << lines[0];
   EXPECT_EQ(lines[1], kPrompt);
   EXPECT_EQ(lines[2], kPrompt);  // the last screen, whole, at the end
+}
+
+// A script's input brings no one to press a key: the error screen's key
+// wait ends at once, though the input has not ended.
+TEST(OutputEndToEnd, AScriptsOpenInputDoesNotHoldTheKeyWait) {
+  ScratchFolder folder;
+  writeSlaveError(folder);
+  OpenInputRun run({kZolmar, "/C", "BAD"}, folder.path);
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_TRUE(run.output.ends_with(kSlaveError + "\n" + kPressAKey + "\n"))
+      << run.output;
+}
+
+TEST(OutputEndToEnd, EscapeFromAScriptsInputStillStopsTheDownload) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  SimulatorProcess simulator(folder.path, {"--power-on", "60"});
+  ASSERT_TRUE(simulator.ready());
+  std::vector<std::string> programAndArgs =
+      zolmarOnPort(simulator, {"/C", "/1", "DEMO"});
+  programAndArgs.insert(programAndArgs.begin(), kEnv);
+  OpenInputRun run(programAndArgs, folder.path);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.readUntil(kPrompt + "\n")) << run.output;
+  run.type("\x1b");
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_FALSE(contains(run.output, kTimeoutMessage)) << run.output;
+}
+
+// A log is written on the 80x25 screen whatever the terminal the run was
+// started from: a 23-row terminal used to make the compile fail.
+TEST(OutputEndToEnd, ALogFromASmallTerminalGetsTheWholeScreens) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  TerminalSession session("/bin/sh", {"-c", kZolmar + " /C DEMO >log"},
+                          folder.path, {}, WindowSize{23, 80});
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(folder.read("log"), "LINEA = 59...OK\n");
+  EXPECT_TRUE(folder.read("DEMO.EPR").has_value());
+}
+
+// Where the screens fail on a terminal too small for them, standard error
+// says why; a terminal just big enough is not refused.
+TEST(OutputEndToEnd, ATerminalTooSmallForTheScreensSaysSo) {
+  struct Case {
+    unsigned short rows;
+    int exitStatus;
+    std::string errors;
+  };
+  for (const Case& c :
+       {Case{23, 1,
+             "zolmar: this terminal has 80x23; the screens need at least 24 "
+             "rows\n"},
+        Case{24, 0, ""}}) {
+    SCOPED_TRACE(c.rows);
+    ScratchFolder folder;
+    folder.write("DEMO.TXT", demoSource());
+    TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path, {},
+                            WindowSize{c.rows, 80});
+    EXPECT_EQ(session.waitForExit(), c.exitStatus);
+    EXPECT_EQ(session.standardError(), c.errors);
+  }
+}
+
+// A terminal that takes no control sequences gets the plain lines of a
+// pipe, on the 80x25 screen, and its keyboard still ends the key wait.
+TEST(OutputEndToEnd, ADumbTerminalGetsPlainLinesAndItsKeysAreWaitedFor) {
+  ScratchFolder folder;
+  writeSlaveError(folder);
+  for (const char* term : {"TERM=dumb", "TERM=", ""}) {
+    SCOPED_TRACE(term);
+    std::vector<std::string> environment = runEnvironment({"LANG=C.UTF-8"});
+    std::erase(environment, "TERM=xterm");
+    if (*term != '\0') environment.push_back(term);
+    RawTerminalRun run = runInRawTerminal({"/C", "BAD"}, folder.path,
+                                          environment, WindowSize{23, 80});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.waitedForTheKey);
+    EXPECT_TRUE(
+        run.output.ends_with(kSlaveError + "\r\n" + kPressAKey + "\r\n"))
+        << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  }
 }

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kCols = 80;
-
 [[noreturn]] void throwErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
@@ -129,11 +126,13 @@ std::optional<std::string> ScratchFolder::read(const std::string& name) const {
 TerminalSession::TerminalSession(const std::string& program,
                                  const std::vector<std::string>& args,
                                  const std::filesystem::path& folder,
-                                 const std::vector<std::string>& environment) {
-  winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kCols;
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+                                 const std::vector<std::string>& environment,
+                                 WindowSize size)
+    : size_(size) {
+  winsize window{};
+  window.ws_row = size.rows;
+  window.ws_col = size.cols;
+  if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) {
     throwErrno("openpty");
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -146,7 +145,7 @@ TerminalSession::TerminalSession(const std::string& program,
   errors_ = errorPipe[0];
   fcntl(errors_, F_SETFL, fcntl(errors_, F_GETFL) | O_NONBLOCK);
 
-  vt_ = vterm_new(kRows, kCols);
+  vt_ = vterm_new(size.rows, size.cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursorVisible_);
@@ -303,11 +302,11 @@ std::string TerminalSession::row(int rowNumber) const {
   rect.start_row = rowNumber - 1;
   rect.end_row = rowNumber;
   rect.start_col = 0;
-  rect.end_col = kCols;
-  char buffer[kCols * 4 + 1];
+  rect.end_col = size_.cols;
+  std::string buffer(std::size_t{size_.cols} * 4, '\0');
   const size_t length =
-      vterm_screen_get_text(screen_, buffer, sizeof buffer - 1, rect);
-  std::string text(buffer, length);
+      vterm_screen_get_text(screen_, buffer.data(), buffer.size(), rect);
+  std::string text(buffer.data(), length);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -1,5 +1,6 @@
-// Runs a program the way a user would: in a pseudo-terminal of 80x25, its
-// output read back as a screen through libvterm.
+// Runs a program the way a user would: in a pseudo-terminal (of 80x25
+// unless a test asks for another size), its output read back as a screen
+// through libvterm.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +35,12 @@ struct ScratchFolder {
 /// wait is generous; the program is normally far faster.
 inline constexpr std::chrono::seconds kDeadline{20};
 
+/// The rows and columns of a pseudo-terminal's window.
+struct WindowSize {
+  unsigned short rows = 25;
+  unsigned short cols = 80;
+};
+
 /// One run of a program in a pseudo-terminal: a child in its own session
 /// with the pseudo-terminal as its controlling terminal and standard input
 /// and output, and its standard error in a pipe of its own, so that what
@@ -46,11 +53,12 @@ class TerminalSession {
   /// Starts `program` with `args` in `folder` with TERM=xterm and
   /// LANG=C.UTF-8, every COM port pointing to a path that does not exist.
   /// `environment` entries ("NAME=value") are added last and replace an
-  /// entry of the same name, a COM port's included.
+  /// entry of the same name, a COM port's included. The window is `size`.
   TerminalSession(const std::string& program,
                   const std::vector<std::string>& args,
                   const std::filesystem::path& folder,
-                  const std::vector<std::string>& environment = {});
+                  const std::vector<std::string>& environment = {},
+                  WindowSize size = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -91,7 +99,7 @@ class TerminalSession {
   /// it, so that only what the program writes afterwards shows.
   void forgetScreen();
 
-  /// Row 1 to 25 as UTF-8, trailing blanks removed.
+  /// A row of the window, from 1, as UTF-8, trailing blanks removed.
   std::string row(int row) const;
   bool cursorVisible() const { return cursorVisible_; }
 
@@ -112,6 +120,7 @@ class TerminalSession {
   std::string errorText_;
   int slave_ = -1;
   pid_t child_ = -1;
+  WindowSize size_;
   int exitStatus_ = -1;
   bool exited_ = false;
   termios atStart_{};
