@@ -473,6 +473,12 @@ TEST_F(DownloadTest, AnImageTheTerminalCannotTakeIsNeverSent) {
   }
 }
 
+/// The image with every byte from `from` on erased (0xFF).
+Bytes erasedAbove(Bytes image, std::size_t from) {
+  std::fill(image.begin() + std::ptrdiff_t(from), image.end(), 0xFF);
+  return image;
+}
+
 TEST_F(DownloadTest, WhatNoCompileWritesBeyondTheHeaderStillGoesOut) {
   struct Case {
     const char* name;
@@ -480,10 +486,13 @@ TEST_F(DownloadTest, WhatNoCompileWritesBeyondTheHeaderStillGoesOut) {
     std::size_t sent;
   };
   const Case cases[] = {
-      // A short file that holds its pages, and a page count above the
-      // highest message: sent as they are.
+      // A short file that holds its pages, texts above the pages sent, a
+      // page count above the highest message, and texts no message file
+      // can say: sent as they are.
       {"short file", cut(imageOfPages(2), 600), 512},
-      {"slots an earlier version left", imageOfPages(3), 768},
+      {"texts above the pages", imageOfPages(3), 768},
+      {"pages above the highest message", erasedAbove(imageOfPages(5), 64),
+       1280},
       {"slot bytes no message file can say",
        with(with(imageOfPages(1), 40, '\r'), 41, 0x1A), 256},
   };
