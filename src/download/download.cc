@@ -122,7 +122,9 @@ void sendImage(Run& run, SerialLink& link,
 }  // namespace
 
 void download(Run& run, const std::string& fileName, int port) {
-  std::vector<std::uint8_t> image = readImageFile(run, fileName);
+  // An image the terminal cannot take is refused before the prompt, so
+  // that nothing is sent and the port is never opened.
+  std::vector<std::uint8_t> image = readImageToSend(run, fileName);
   clearScreen(run);
   newLine(run);
   writeText(run, "Fornire alimentazione al Terminale ZOLMAR ed attendere...");

@@ -16,10 +16,13 @@
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
+#include "support/image_bytes.h"
 
 using fake::kMs;
 using fake::kSecond;
 using Bytes = std::vector<std::uint8_t>;
+using image_bytes::cut;
+using image_bytes::with;
 
 namespace {
 
@@ -87,12 +90,14 @@ struct TerminalPlay {
   }
 };
 
-/// An image of that page count whose bytes differ from their neighbours.
+/// An image of that page count whose bytes differ from their neighbours,
+/// with the header a compile writes (slave 13, reserved bytes 0xFF).
 Bytes imageOfPages(int pages) {
   Bytes image(28672);
   for (std::size_t i = 0; i < image.size(); ++i)
     image[i] = std::uint8_t(i * 13 + i / 256);
   image[0] = std::uint8_t(pages);
+  std::fill(image.begin() + 2, image.begin() + 32, 0xFF);
   return image;
 }
 
@@ -204,14 +209,9 @@ TEST_F(DownloadTest, ThePageCountSetsWhatIsSentAndTheCounterFollows) {
     const char* counterRow;
   };
   const Case cases[] = {
-      {0, 0, "Kbyte trasferiti = 0"},
       {1, 256, "Kbyte trasferiti = 0"},
       {4, 1024, "Kbyte trasferiti = 1"},
       {112, 28672, "Kbyte trasferiti = 28"},
-      {113, 28672, "Kbyte trasferiti = 28"},
-      {127, 28672, "Kbyte trasferiti = 31"},
-      {128, 0, "Kbyte trasferiti = 0"},
-      {255, 0, "Kbyte trasferiti = 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pages);
@@ -482,13 +482,83 @@ TEST_F(DownloadTest, AMissingImageFileStopsBeforeTheDownloadScreen) {
   EXPECT_EQ(fake::serialSnapshot().opens, 0);
 }
 
-TEST_F(DownloadTest, AnEmptyImageFileFailsOnlyOnceTheTerminalAnswered) {
-  imageFile({});
-  play.powerOnNs = fake::kStartNs + 1 * kSecond;
-  EXPECT_EQ(runDownload(), kExitFailed);
-  EXPECT_EQ(row(22), "Errore fatale (5)");
-  EXPECT_TRUE(play.receiving);
-  EXPECT_EQ(play.image.size(), 0u);
+TEST_F(DownloadTest, AnImageTheTerminalCannotTakeIsNeverSent) {
+  struct Case {
+    Bytes image;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {{}, "T.EPR: the file is empty; nothing sent"},
+      {cut(imageOfPages(1), 31),
+       "T.EPR: the file is 31 bytes long, less than the 32-byte header; "
+       "page count 1 needs 256 bytes, but the file is 31 bytes long; "
+       "nothing sent"},
+      {imageOfPages(0), "T.EPR: page count 0, not 1 to 112; nothing sent"},
+      {imageOfPages(113), "T.EPR: page count 113, not 1 to 112; nothing sent"},
+      {imageOfPages(128), "T.EPR: page count 128, not 1 to 112; nothing sent"},
+      {cut(imageOfPages(4), 1023),
+       "T.EPR: page count 4 needs 1024 bytes, but the file is 1023 bytes "
+       "long; nothing sent"},
+      {with(imageOfPages(1), 1, 0),
+       "T.EPR: slave 0, not 1 to 31; nothing sent"},
+      {with(imageOfPages(1), 1, 32),
+       "T.EPR: slave 32, not 1 to 31; nothing sent"},
+      {with(imageOfPages(1), 31, 0),
+       "T.EPR: reserved bytes 2 to 31 not all 0xFF: byte 31 is 0x00; "
+       "nothing sent"},
+      // Every fault is named, in the order of the header.
+      {with(with(with(imageOfPages(200), 1, 255), 2, 5), 3, 6),
+       "T.EPR: page count 200, not 1 to 112; slave 255, not 1 to 31; "
+       "reserved bytes 2 to 31 not all 0xFF: byte 2 is 0x05; nothing sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    restart();
+    imageFile(c.image);
+    play.powerOnNs = fake::kStartNs;
+    EXPECT_EQ(runDownload(), kExitFailed);
+    EXPECT_EQ(row(22), "Errore fatale (5)");
+    EXPECT_EQ(row(24), "Premere un tasto...");
+    EXPECT_EQ(run.notices, std::vector<std::string>{c.cause});
+    for (const fake::SentFrame& frame : fake::terminal().frames) {
+      EXPECT_FALSE(frame.shows("Fornire"));
+    }
+    EXPECT_EQ(fake::serialSnapshot().opens, 0);
+    EXPECT_TRUE(fake::sentSerial().empty());
+  }
+}
+
+/// The image with every byte from `from` on erased (0xFF).
+Bytes erasedAbove(Bytes image, std::size_t from) {
+  std::fill(image.begin() + std::ptrdiff_t(from), image.end(), 0xFF);
+  return image;
+}
+
+TEST_F(DownloadTest, WhatNoCompileWritesBeyondTheHeaderStillGoesOut) {
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::size_t sent;
+  };
+  const Case cases[] = {
+      // A short file that holds its pages, texts above the pages sent, a
+      // page count above the highest message, and texts no message file
+      // can say: sent as they are.
+      {"short file", cut(imageOfPages(2), 600), 512},
+      {"texts above the pages", imageOfPages(3), 768},
+      {"pages above the highest message", erasedAbove(imageOfPages(5), 64),
+       1280},
+      {"slot bytes no message file can say",
+       with(with(imageOfPages(1), 40, '\r'), 41, 0x1A), 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    imageFile(c.image);
+    EXPECT_EQ(runDownload(), kExitDone);
+    EXPECT_EQ(play.image, firstBytes(c.image, c.sent));
+    EXPECT_TRUE(run.notices.empty());
+  }
 }
 
 TEST_F(DownloadTest, SigtermEndsTheRunWhileTheLineHoldsAByteBack) {
@@ -503,16 +573,18 @@ TEST_F(DownloadTest, SigtermEndsTheRunWhileTheLineHoldsAByteBack) {
 }
 
 TEST_F(DownloadTest, TheResultWaitSeesTheExpiryOnItsTick) {
-  // Ready a little into a tick, nothing to send, and no result ever: the
-  // expiry falls on the 364th tick of armed time, and the timeout screen's
-  // beep must sound on that tick, not when a wait started between two
-  // ticks happens to end.
+  // Ready a little into a tick, one page to send, and no result ever: the
+  // expiry falls on a tick once 364 ticks of armed time have passed (the
+  // stream's ticks are not counted), and the timeout screen's beep must
+  // sound on that tick, not when a wait started between two ticks happens
+  // to end.
   play.powerOnNs = fake::kStartNs + 30 * kMs;
   play.results = {};
-  imageFile(imageOfPages(0));
+  imageFile(imageOfPages(1));
   EXPECT_EQ(runDownload(), kExitFailed);
   EXPECT_EQ(row(22), kTimeoutMessage);
-  std::int64_t expiryNs = fake::kStartNs + ticksToNs(364);
-  EXPECT_GE(fake::terminal().bellNs, expiryNs);
+  std::int64_t bellTick = ticksSince(fake::kStartNs, fake::terminal().bellNs);
+  EXPECT_GE(bellTick, 364 + ticksSince(0, 256 * kByteTimeNs) - 1);
+  std::int64_t expiryNs = fake::kStartNs + ticksToNs(bellTick);
   EXPECT_LT(fake::terminal().bellNs, expiryNs + kMs);
 }

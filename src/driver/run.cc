@@ -10,6 +10,7 @@
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_names.h"
+#include "image/image_file.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void runZolmar(Run& run, std::string_view tail) {
   const std::string baseName = baseNameOf(run, *options);
   if (options->doCompile) compile(run, baseName);
   if (const int port = chosenPort(*options); port != 0) {
+    if (!options->doCompile) noteImageOlderThanMessageFile(run, baseName);
     download(run, baseName, port);
   }
   endRun(run, kExitDone);

@@ -47,6 +47,14 @@ TEST_F(RunZolmarTest, HelpRequestsShowTheUsageScreenAndSucceed) {
 }
 
 constexpr const char* kMessages = "SLAVE 2\r\n0 >PRONTA\r\n";
+
+/// An image file as a compile writes it for no messages.
+std::string compiledImage() {
+  std::string image(28672, '\xFF');
+  image[0] = 1;
+  image[1] = 1;
+  return image;
+}
 constexpr const char* kPortMissing = "Dispositivo COM non disponibile.";
 constexpr const char* kNotFound = "File non trovato.";
 
@@ -83,7 +91,7 @@ TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
     fake::resetFiles();
     for (const std::string& name : c.files) {
       fake::files().addFile(
-          name, name.ends_with("EPR") ? std::string(28672, '\xFF') : kMessages);
+          name, name.ends_with("EPR") ? compiledImage() : kMessages);
     }
     int status = -1;
     EXPECT_EQ(messageOfRun(c.tail, status), c.message);
@@ -91,6 +99,53 @@ TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
       EXPECT_EQ(fake::files().bytesOf(c.written).size(), 28672u);
       EXPECT_EQ(fake::files().bytesOf(c.written)[1], 2) << "slave number";
     }
+  }
+}
+
+// A download alone of an image file older than the message file beside it
+// sends what the message file said before its last change: a notice says
+// so, and the image still goes out.
+TEST_F(RunZolmarTest, ADownloadOfAnImageOlderThanItsMessageFileIsNoted) {
+  struct Case {
+    const char* tail;
+    const char* messageFile;
+    std::int64_t imageNs;
+    std::int64_t messageFileNs;
+    std::vector<std::string> notices;
+  };
+  const std::string kOlder =
+      "DEMO.EPR is older than DEMO.TXT: the download sends the older image "
+      "(add /C to compile first)";
+  const Case cases[] = {
+      {"/1 DEMO", "DEMO.TXT", 100, 101, {kOlder}},
+      {"/2 demo.epr", "DEMO.TXT", 100, 101, {kOlder}},
+      {"/1 DEMO",
+       "demo.txt",
+       100,
+       101,
+       {"DEMO.EPR is older than demo.txt: the download sends the older "
+        "image (add /C to compile first)"}},
+      {"/1 DEMO", "DEMO.TXT", 101, 101, {}},
+      {"/1 DEMO", "DEMO.TXT", 102, 101, {}},
+      {"/1 DEMO", "OTHER.TXT", 100, 101, {}},
+      // A compile in the run writes the image afresh.
+      {"/C /1 DEMO", "DEMO.TXT", 100, 101, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tail << " " << c.imageNs);
+    fake::resetFiles();
+    fake::files().addFile("DEMO.EPR", compiledImage());
+    fake::files().addFile(c.messageFile, kMessages);
+    fake::files().nodeOf("DEMO.EPR").modifiedNs = c.imageNs;
+    fake::files().nodeOf(c.messageFile).modifiedNs = c.messageFileNs;
+    int status = -1;
+    // The download goes on to the port, which is not there.
+    EXPECT_EQ(messageOfRun(c.tail, status), kPortMissing);
+    std::vector<std::string> notices = run.notices;
+    std::erase_if(notices, [](const std::string& notice) {
+      return !notice.ends_with("(add /C to compile first)");
+    });
+    EXPECT_EQ(notices, c.notices);
   }
 }
 

@@ -33,6 +33,13 @@ std::string_view slotText(std::span<const std::uint8_t> bytes, int n) {
                           end - start);
 }
 
+int highestMessage(std::span<const std::uint8_t> bytes) {
+  for (int n = kMessageCount - 1; n >= 0; --n) {
+    if (!slotText(bytes, n).empty()) return n;
+  }
+  return -1;
+}
+
 std::size_t downloadLength(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return 0;
   std::int16_t length = pageBytes(bytes[kPageCountByte]);

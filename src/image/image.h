@@ -68,6 +68,9 @@ void finishPageCount(EpromImage& image, int highest);
 /// byte (the non-breaking space).
 std::string_view slotText(std::span<const std::uint8_t> bytes, int n);
 
+/// The highest message whose text is not empty, or -1 when there is none.
+int highestMessage(std::span<const std::uint8_t> bytes);
+
 /// How many bytes a download sends of these: pageBytes of the page count,
 /// so a page count of 0 or of 128 and more sends none, and never more than
 /// there are.

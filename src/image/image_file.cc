@@ -1,12 +1,15 @@
 #include "image/image_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
+#include "image/image_check.h"
 #include "platform/files.h"
 
 namespace {
@@ -124,27 +127,25 @@ void replaceTarget(const ImageTarget& target, const EpromImage& image) {
   }
 }
 
-}  // namespace
+/// The image file as found, and its first 28672 bytes.
+struct ImageFileBytes {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+};
 
-void writeImageFile(Run& run, const EpromImage& image,
-                    const std::string& baseName,
-                    const std::string& messageFile) {
+ImageFileBytes readFoundImageFile(Run& run, const std::string& baseName) {
   std::string fullName = baseName + ".EPR";
-  ImageTarget target =
-      runStep(run, [&] { return findTarget(fullName, messageFile); });
-  runStep(run, [&] { replaceTarget(target, image); });
-}
-
-std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
-  std::string fullName = baseName + ".EPR";
+  ImageFileBytes image;
   FileHandle file = runStep(run, [&] {
     std::optional<std::string> found = findFile(fullName);
     if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
     FileHandle opened;
     if (int error = openForReading(*found, opened)) failFile(error, *found);
+    image.path = *found;
     return opened;
   });
-  std::vector<std::uint8_t> bytes(kImageSize);
+  std::vector<std::uint8_t>& bytes = image.bytes;
+  bytes.resize(kImageSize);
   std::size_t have = 0;
   while (have < kImageSize) {
     std::size_t got = runStep(run, [&] {
@@ -160,5 +161,73 @@ std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
   }
   bytes.resize(have);
   file.close();
-  return bytes;
+  return image;
+}
+
+/// "X.EPR: page count 0, not 1 to 112; nothing sent", every fault that
+/// stops a download named; empty when there is none.
+std::string unsendableCause(const ImageFileBytes& image) {
+  std::string faults;
+  for (const ImageFault& fault : imageFaults(image.bytes)) {
+    if (stopsDownload(fault)) faults += fault.what + "; ";
+  }
+  if (faults.empty()) return "";
+  return image.path + ": " + faults + "nothing sent";
+}
+
+/// A file as found and when it was last modified.
+struct FileTime {
+  std::string path;
+  std::int64_t modifiedNs = 0;
+};
+
+/// Nothing when the file is not there or the system will not say.
+std::optional<FileTime> modificationOf(const std::string& fullName) {
+  std::optional<std::string> found = findFile(fullName);
+  FileTime file;
+  if (!found || modificationTime(*found, file.modifiedNs) != 0) {
+    return std::nullopt;
+  }
+  file.path = *found;
+  return file;
+}
+
+}  // namespace
+
+void writeImageFile(Run& run, const EpromImage& image,
+                    const std::string& baseName,
+                    const std::string& messageFile) {
+  std::string fullName = baseName + ".EPR";
+  ImageTarget target =
+      runStep(run, [&] { return findTarget(fullName, messageFile); });
+  runStep(run, [&] { replaceTarget(target, image); });
+}
+
+std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
+  return readFoundImageFile(run, baseName).bytes;
+}
+
+std::vector<std::uint8_t> readImageToSend(Run& run,
+                                          const std::string& baseName) {
+  ImageFileBytes image = readFoundImageFile(run, baseName);
+  runStep(run, [&] {
+    std::string cause = unsendableCause(image);
+    if (!cause.empty()) fail(failure::kInvalidArgument, cause);
+  });
+  return std::move(image.bytes);
+}
+
+void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
+  runStep(run, [&] {
+    try {
+      std::optional<FileTime> image = modificationOf(baseName + ".EPR");
+      std::optional<FileTime> source = modificationOf(baseName + ".TXT");
+      if (!image || !source || image->modifiedNs >= source->modifiedNs) return;
+      addNotice(run, image->path + " is older than " + source->path +
+                         ": the download sends the older image (add /C to "
+                         "compile first)");
+    } catch (const Failure&) {
+      // A name that cannot be looked up: the download itself says why.
+    }
+  });
 }

@@ -21,3 +21,16 @@ void writeImageFile(Run& run, const EpromImage& image,
 /// The first 28672 bytes of the image file, or the whole file when it is
 /// shorter. Opens it for reading only; never creates a file. A step.
 std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName);
+
+/// The image file read as readImageFile reads it, for a download: one that
+/// the terminal cannot take (image/image_check.h: stopsDownload) fails
+/// with 5, its cause naming the file and every such fault, so that nothing
+/// is sent. A step.
+std::vector<std::uint8_t> readImageToSend(Run& run,
+                                          const std::string& baseName);
+
+/// For a download without a compile in the run: notes on standard error
+/// when the image file was last modified before the message file beside it,
+/// which a compile would have turned into another image. Says nothing when
+/// either file is not there or its time cannot be had. A step.
+void noteImageOlderThanMessageFile(Run& run, const std::string& baseName);

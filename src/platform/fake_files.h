@@ -16,6 +16,9 @@
 // makes the next writeAll return ENOSPC having written nothing, failCall the
 // nth call from now. `room` limits what writes may add in total, which gives
 // a short write: the bytes that fit are written, then ENOSPC.
+//
+// A file's modification time is whatever a test sets in its node (0 unless
+// set); modificationTime counts as a call of Op::kStat.
 #pragma once
 
 #include <array>
@@ -55,13 +58,15 @@ constexpr std::size_t kOpCount = 14;
 constexpr unsigned kProcessUser = 1000;
 constexpr unsigned kProcessGroup = 1000;
 
-/// A file or a folder: the bytes, the permission bits and the owner.
+/// A file or a folder: the bytes, the permission bits, the owner and the
+/// modification time.
 struct Node {
   bool isDirectory = false;
   std::vector<std::uint8_t> bytes;
   unsigned mode = 0644;
   unsigned owner = kProcessUser;
   unsigned group = kProcessGroup;
+  std::int64_t modifiedNs = 0;  ///< set by a test; nothing changes it
 };
 
 /// A refusal waiting for the callsLeft-th call of an operation.

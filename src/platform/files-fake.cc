@@ -219,6 +219,17 @@ int checkWritable(const std::string& path) {
   return (node->mode & 0200) != 0 ? 0 : EACCES;
 }
 
+int modificationTime(const std::string& path, std::int64_t& ns) {
+  ns = 0;
+  if (int error = fake::enter(Op::kStat)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (!node) return ENOENT;
+  ns = node->modifiedNs;
+  return 0;
+}
+
 int listFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   if (int error = fake::enter(Op::kList)) return error;

@@ -62,6 +62,15 @@ int checkWritable(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+int modificationTime(const std::string& path, std::int64_t& ns) {
+  ns = 0;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno;
+  ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+       status.st_mtim.tv_nsec;
+  return 0;
+}
+
 int listFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   DIR* directory = opendir(folder.c_str());

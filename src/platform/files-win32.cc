@@ -123,6 +123,23 @@ int checkWritable(const std::string& path) {
                   FILE_ATTRIBUTE_NORMAL, file);
 }
 
+int modificationTime(const std::string& path, std::int64_t& ns) {
+  ns = 0;
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return lastRefusal();
+  }
+  // 100-nanosecond ticks since 1601, moved to 1970.
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+  std::int64_t ticks =
+      static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+      data.ftLastWriteTime.dwLowDateTime;
+  ns = (ticks - kTicksFrom1601To1970) * 100;
+  return 0;
+}
+
 int listFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   std::wstring pattern;

@@ -86,6 +86,10 @@ int resolveLinks(const std::string& path, std::string& resolved);
 /// like when it may not (faccessat with W_OK and the effective ids).
 int checkWritable(const std::string& path);
 
+/// When the file a path names (through its symbolic links) was last
+/// modified, in nanoseconds since 1970 as far as the system keeps them.
+int modificationTime(const std::string& path, std::int64_t& ns);
+
 /// The names in a folder ("." and ".." left out), in no particular order.
 int listFolder(const std::string& folder, std::vector<std::string>& names);
 

@@ -113,6 +113,21 @@ TEST_F(FilesTest, StatPathTellsWhatIsThere) {
   EXPECT_EQ(statPath(in("DEMO.TXT/DEMO.EPR"), facts), ENOTDIR);
 }
 
+TEST_F(FilesTest, ModificationTimeIsTheFilesThroughALink) {
+  put("A.EPR", "x");
+  const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, in("A.EPR").c_str(), times, 0), 0);
+  ASSERT_EQ(symlink(in("A.EPR").c_str(), in("LINK.EPR").c_str()), 0);
+  for (const char* name : {"A.EPR", "LINK.EPR"}) {
+    SCOPED_TRACE(name);
+    std::int64_t ns = -1;
+    EXPECT_EQ(modificationTime(in(name), ns), 0);
+    EXPECT_EQ(ns, 1700000000123456789);
+  }
+  std::int64_t ns = -1;
+  EXPECT_EQ(modificationTime(in("NONE.EPR"), ns), ENOENT);
+}
+
 TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
   put("DEMO.EPR", "older and longer");
   put("DEMO.tmp", "new");

@@ -179,6 +179,25 @@ TEST_F(FilesTest, SetModeGivesAndTakesTheReadOnlyAttribute) {
   EXPECT_EQ(setOwner(file, 12345, 23456), 0);  // no such ids: nothing done
 }
 
+TEST_F(FilesTest, ModificationTimeIsTheLastWriteTimeSince1970) {
+  put("A.EPR", "x");
+  std::wstring wide;
+  ASSERT_TRUE(toUtf16(in("A.EPR"), wide));
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  // 1700000000.1234567 s after 1970, in 100-nanosecond ticks since 1601.
+  ULARGE_INTEGER ticks;
+  ticks.QuadPart = 116444736000000000ULL + 17000000001234567ULL;
+  FILETIME written{ticks.LowPart, ticks.HighPart};
+  ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &written));
+  CloseHandle(handle);
+  std::int64_t ns = -1;
+  EXPECT_EQ(modificationTime(in("A.EPR"), ns), 0);
+  EXPECT_EQ(ns, 1700000000123456700);
+  EXPECT_EQ(modificationTime(in("NONE.EPR"), ns), ENOENT);
+}
+
 TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
   put("DEMO.EPR", "older and longer");
   put(".DEMO.EPR.1.tmp", "new");

@@ -1,9 +1,13 @@
 // Standard output and error on POSIX systems: the terminal takes the
 // locale's bytes, so text and a file's bytes go alike, through stdio.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/standard_streams.h"
+
+bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int writeOutputBytes(std::string_view bytes) {
   errno = 0;

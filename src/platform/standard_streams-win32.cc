@@ -75,6 +75,8 @@ std::string withCrLf(std::string_view text) {
   return lines;
 }
 
+bool outputIsTerminal() { return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 int writeOutputText(std::string_view utf8) {
   return writeTextTo(GetStdHandle(STD_OUTPUT_HANDLE), utf8);
 }

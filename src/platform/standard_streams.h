@@ -14,6 +14,10 @@
 
 #include <string_view>
 
+/// Whether standard output is a terminal (on Windows a console), where
+/// people read what is written rather than keep it.
+bool outputIsTerminal();
+
 /// Writes UTF-8 text for people to standard output: to a Windows console
 /// as its characters, elsewhere as its bytes. 0, or the errno of the
 /// refusal (systemErrorText says what it was).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -181,6 +182,51 @@ TEST(DownloadEndToEnd, EscapeDuringTheStreamEndsAtOnce) {
   std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, " of 28672 (stream cut short)\n")) << summary;
   EXPECT_TRUE(contains(summary, "Result: none\n")) << summary;
+}
+
+// No port is there (every COM port names a path that does not exist): a
+// run that opened one would show "Dispositivo COM non disponibile.".
+TEST(DownloadEndToEnd, AnImageTheTerminalCannotTakeIsRefusedBeforeThePrompt) {
+  ScratchFolder folder;
+  std::string image = imageFile(0, 40);
+  folder.write("PROVA.EPR", image);
+  folder.write("VUOTO.EPR", "");
+  struct Case {
+    const char* name;
+    const char* cause;
+  };
+  for (const Case& c :
+       {Case{"PROVA",
+             "zolmar: PROVA.EPR: page count 0, not 1 to 112; slave 40, not 1 "
+             "to 31; nothing sent\n"},
+        Case{"VUOTO",
+             "zolmar: VUOTO.EPR: the file is empty; nothing sent\n"}}) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(kZolmar, {"/1", c.name}, folder.path);
+    expectErrorScreenAndKey(session, "Errore fatale (5)");
+    EXPECT_EQ(session.standardError(), c.cause);
+  }
+}
+
+// An image file older than its message file still goes out, with a notice.
+TEST(DownloadEndToEnd, AnImageOlderThanItsMessageFileGoesOutWithANotice) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  folder.write("DEMO.EPR", imageFile(1));
+  std::filesystem::last_write_time(
+      folder.path / "DEMO.EPR",
+      std::filesystem::last_write_time(folder.path / "DEMO.TXT") -
+          std::chrono::seconds(1));
+  Simulator simulator(folder.path, {"--power-on", "0"});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "DEMO"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(22, "Scrittura FLASH EPROM effettuata."))
+      << session.row(22);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.standardError(),
+            "zolmar: DEMO.EPR is older than DEMO.TXT: the download sends the "
+            "older image (add /C to compile first)\n");
 }
 
 TEST(DownloadEndToEnd, MissingImageFileIsNotFound) {

@@ -52,6 +52,31 @@ TEST_F(DumpEndToEnd, MessageFileItWritesCompilesToTheSameImage) {
   EXPECT_EQ(folder.read("AGAIN.EPR"), folder.read("DEMO.EPR"));
 }
 
+// The message file is code page 437 bytes to keep in a file, and text in
+// the terminal's character set to read on a terminal.
+TEST(DumpTxtEndToEnd, ATerminalShowsTheTextAPipeGetsTheBytes) {
+  ScratchFolder folder;
+  std::string image(28672, '\xFF');
+  image[0] = 1;
+  image[1] = 1;
+  image.replace(32, 12, "Velocit\x85 \xC9\xCD\xBB");
+  folder.write("ACCENTI.EPR", image);
+
+  TerminalSession session(kDump, {"--txt", "ACCENTI"}, folder.path);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.row(1),
+            "' Image ACCENTI.EPR as a message file, by zolmar-dump; code "
+            "page 437 (\u00E0 = a grav");
+  EXPECT_EQ(session.row(3), "SLAVE 1");
+  EXPECT_EQ(session.row(4), "0 >Velocit\u00E0 \u2554\u2550\u2557");
+
+  PipedRun piped = runPiped(kDump, {"--txt", "ACCENTI"}, folder.path);
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_TRUE(
+      contains(piped.output, "\r\nSLAVE 1\r\n0 >Velocit\x85 \xC9\xCD\xBB\r\n"))
+      << piped.output;
+}
+
 TEST_F(DumpEndToEnd, DiffNamesTheChangedMessage) {
   std::string changed = demoSource();
   const std::string from = "12 >FINE LOTTO - CAMBIO STAMPO";

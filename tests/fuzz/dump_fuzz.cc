@@ -67,7 +67,7 @@ ImageFile imageFrom(const NextByte& next) {
 
 void checkImage(const NextByte& next) {
   ImageFile image = imageFrom(next);
-  std::vector<Fault> faults = faultsOf(image);
+  std::vector<ImageFault> faults = faultsOf(image);
   for (Charset set :
        {Charset::kUtf8, Charset::kLatin1, Charset::kLatin9, Charset::kAscii}) {
     check(!listing(image, set).empty(), "an empty listing");

@@ -19,9 +19,6 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr char kCr = '\r';
-constexpr char kEndOfData = '\x1A';
-
 /// The first line of a written message file. The lone 0x85 (a grave in
 /// code page 437) is no UTF-8, so that a reader that takes a file of valid
 /// UTF-8 for UTF-8 takes this one as it is.
@@ -62,89 +59,9 @@ std::string valueText(std::optional<int> value) {
   return value ? std::to_string(*value) : "none";
 }
 
-bool pageCountInRange(int pages) { return pages >= 1 && pages <= kMaxPages; }
-
-/// The highest message whose text is not empty, or -1.
-int highestMessage(Bytes bytes) {
-  for (int n = kMessageCount - 1; n >= 0; --n) {
-    if (!slotText(bytes, n).empty()) return n;
-  }
-  return -1;
-}
-
-/// "CR (0x0D)", "0x1A" or both: what of the two a text holds, or "".
-std::string unsayableBytes(std::string_view text) {
-  bool cr = text.find(kCr) != std::string_view::npos;
-  bool end = text.find(kEndOfData) != std::string_view::npos;
-  if (cr && end) return "CR (0x0D) and 0x1A";
-  if (cr) return "CR (0x0D)";
-  if (end) return "0x1A";
-  return "";
-}
-
-std::optional<Fault> sizeFault(const ImageFile& image) {
-  if (image.longer) {
-    return Fault{FaultKind::kSize, -1, "the file is longer than 28672 bytes"};
-  }
-  if (image.bytes.size() == kImageSize) return std::nullopt;
-  return Fault{FaultKind::kSize, -1,
-               "the file is " + std::to_string(image.bytes.size()) +
-                   " bytes long, not 28672"};
-}
-
-std::optional<Fault> pageCountFault(Bytes bytes) {
-  std::optional<int> pages = headerByte(bytes, kPageCountByte);
-  if (!pages) return Fault{FaultKind::kPageCount, -1, "no page count"};
-  if (pageCountInRange(*pages)) return std::nullopt;
-  return Fault{FaultKind::kPageCount, -1,
-               "page count " + std::to_string(*pages) + ", not 1 to 112"};
-}
-
-std::optional<Fault> slaveFault(Bytes bytes) {
-  std::optional<int> slave = headerByte(bytes, kSlaveByte);
-  if (!slave) return Fault{FaultKind::kSlave, -1, "no slave number"};
-  if (*slave >= 1 && *slave <= kMaxSlave) return std::nullopt;
-  return Fault{FaultKind::kSlave, -1,
-               "slave " + std::to_string(*slave) + ", not 1 to 31"};
-}
-
-/// Names the first reserved byte that is not 0xFF.
-std::optional<Fault> reservedFault(Bytes bytes) {
-  for (std::size_t i = kFirstReservedByte;
-       i < std::min(kHeaderSize, bytes.size()); ++i) {
-    if (bytes[i] == kErasedByte) continue;
-    return Fault{FaultKind::kReserved, -1,
-                 "reserved bytes 2 to 31 not all 0xFF: byte " +
-                     std::to_string(i) + " is " + hexByte(bytes[i])};
-  }
-  return std::nullopt;
-}
-
-std::optional<Fault> tooFewPagesFault(Bytes bytes) {
-  std::optional<int> pages = headerByte(bytes, kPageCountByte);
-  int highest = highestMessage(bytes);
-  if (!pages || !pageCountInRange(*pages) || pageCountFor(highest) <= *pages) {
-    return std::nullopt;
-  }
-  return Fault{FaultKind::kTooFewPages, highest,
-               "page count " + std::to_string(*pages) + ", but message " +
-                   std::to_string(highest) + " needs " +
-                   std::to_string(pageCountFor(highest))};
-}
-
-void textByteFaults(Bytes bytes, std::vector<Fault>& faults) {
-  for (int n = 0; n < kMessageCount; ++n) {
-    std::string held = unsayableBytes(slotText(bytes, n));
-    if (held.empty()) continue;
-    faults.push_back({FaultKind::kTextByte, n,
-                      "message " + std::to_string(n) + " holds " + held +
-                          ", which no message file can say"});
-  }
-}
-
-const Fault* faultOfKind(const std::vector<Fault>& faults, FaultKind kind,
-                         int message = -1) {
-  for (const Fault& fault : faults) {
+const ImageFault* faultOfKind(const std::vector<ImageFault>& faults,
+                              ImageFaultKind kind, int message = -1) {
+  for (const ImageFault& fault : faults) {
     if (fault.kind == kind && (message < 0 || fault.message == message)) {
       return &fault;
     }
@@ -171,7 +88,7 @@ std::string unsentListing(const ImageFile& image, Charset set) {
 std::string messageFileLine(int n, std::string_view text) {
   std::string line = std::to_string(n) + " >";
   for (char byte : text) {
-    if (byte != kCr && byte != kEndOfData) line += byte;
+    if (lineCanHold(byte)) line += byte;
   }
   return line;
 }
@@ -218,19 +135,22 @@ std::string differingMessages(Bytes before, Bytes after, Charset set) {
 
 /// A message file being written, and the faults it says in comments.
 struct MessageFileLines {
-  const std::vector<Fault>& faults;
+  const std::vector<ImageFault>& faults;
   std::vector<std::string> lines;
 
-  void comment(const Fault* fault, std::string_view more = "") {
+  void comment(const ImageFault* fault, std::string_view more = "") {
     if (fault) lines.push_back("' " + fault->what + std::string(more));
   }
 };
 
+/// The SLAVE line; none for a file too short to hold the number, which
+/// its length's comment says.
 void slaveLine(Bytes bytes, MessageFileLines& file) {
-  if (const Fault* fault = faultOfKind(file.faults, FaultKind::kSlave)) {
+  if (const ImageFault* fault =
+          faultOfKind(file.faults, ImageFaultKind::kSlave)) {
     file.comment(fault, ": no SLAVE line");
-  } else {
-    file.lines.push_back("SLAVE " + std::to_string(bytes[kSlaveByte]));
+  } else if (std::optional<int> slave = headerByte(bytes, kSlaveByte)) {
+    file.lines.push_back("SLAVE " + std::to_string(*slave));
   }
 }
 
@@ -238,7 +158,8 @@ void slaveLine(Bytes bytes, MessageFileLines& file) {
 /// and before each whose text holds what no line can.
 void messageLines(Bytes bytes, MessageFileLines& file) {
   std::size_t sent = downloadLength(bytes);
-  const Fault* tooFew = faultOfKind(file.faults, FaultKind::kTooFewPages);
+  const ImageFault* tooFew =
+      faultOfKind(file.faults, ImageFaultKind::kTooFewPages);
   for (int n = 0; n < kMessageCount; ++n) {
     std::string_view text = slotText(bytes, n);
     if (text.empty()) continue;
@@ -247,7 +168,7 @@ void messageLines(Bytes bytes, MessageFileLines& file) {
                    ": the terminal gets none of the messages from here on");
       tooFew = nullptr;
     }
-    file.comment(faultOfKind(file.faults, FaultKind::kTextByte, n),
+    file.comment(faultOfKind(file.faults, ImageFaultKind::kTextByte, n),
                  ": the line below leaves it out");
     file.lines.push_back(messageFileLine(n, text));
   }
@@ -255,14 +176,15 @@ void messageLines(Bytes bytes, MessageFileLines& file) {
 
 /// The page line where the page count is more than the messages need.
 void pageCountLine(Bytes bytes, MessageFileLines& file) {
-  if (const Fault* fault = faultOfKind(file.faults, FaultKind::kPageCount)) {
+  if (const ImageFault* fault =
+          faultOfKind(file.faults, ImageFaultKind::kPageCount)) {
     file.comment(fault, ": the messages give the page count");
     return;
   }
-  if (faultOfKind(file.faults, FaultKind::kTooFewPages)) return;
-  int pages = bytes[kPageCountByte];
-  if (pages > pageCountFor(highestMessage(bytes))) {
-    file.lines.push_back(pageLine(pages));
+  if (faultOfKind(file.faults, ImageFaultKind::kTooFewPages)) return;
+  std::optional<int> pages = headerByte(bytes, kPageCountByte);
+  if (pages && *pages > pageCountFor(highestMessage(bytes))) {
+    file.lines.push_back(pageLine(*pages));
   }
 }
 
@@ -318,6 +240,18 @@ DumpCommand parseCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+/// The lines of a message file, each without its CR LF.
+std::vector<std::string_view> messageFileLines(std::string_view file) {
+  std::vector<std::string_view> lines;
+  while (!file.empty()) {
+    std::size_t end = file.find("\r\n");
+    if (end == std::string_view::npos) end = file.size();
+    lines.push_back(file.substr(0, end));
+    file.remove_prefix(std::min(end + 2, file.size()));
+  }
+  return lines;
+}
+
 /// Reads every named image, or says which could not be read.
 bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
                 DumpResult& result) {
@@ -339,12 +273,15 @@ bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
 /// The listing, or the message file with each fault on standard error too,
 /// since the file itself mostly goes where no one sees it at once.
 void lookInside(const ImageFile& image, bool asMessageFile, Charset set,
-                DumpResult& result) {
-  std::vector<Fault> faults = faultsOf(image);
+                bool outputIsTerminal, DumpResult& result) {
+  std::vector<ImageFault> faults = faultsOf(image);
   if (asMessageFile) {
     result.output = messageFileOf(image);
-    result.outputIsFile = true;
-    for (const Fault& fault : faults) {
+    // On a terminal the file is read, not kept: its code page 437 bytes
+    // would show as other characters there.
+    result.outputIsFile = !outputIsTerminal;
+    if (outputIsTerminal) result.output = messageFileShown(result.output, set);
+    for (const ImageFault& fault : faults) {
       result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
     }
   } else {
@@ -355,16 +292,8 @@ void lookInside(const ImageFile& image, bool asMessageFile, Charset set,
 
 }  // namespace
 
-std::vector<Fault> faultsOf(const ImageFile& image) {
-  const Bytes bytes(image.bytes);
-  std::vector<Fault> faults;
-  for (std::optional<Fault> fault :
-       {sizeFault(image), pageCountFault(bytes), slaveFault(bytes),
-        reservedFault(bytes), tooFewPagesFault(bytes)}) {
-    if (fault) faults.push_back(*fault);
-  }
-  textByteFaults(bytes, faults);
-  return faults;
+std::vector<ImageFault> faultsOf(const ImageFile& image) {
+  return imageFaults(image.bytes, image.longer);
 }
 
 std::string listing(const ImageFile& image, Charset set) {
@@ -375,24 +304,36 @@ std::string listing(const ImageFile& image, Charset set) {
   out += "Bytes sent: " + std::to_string(downloadLength(bytes)) + "\n";
   out += messageListing(set, sentPart(image));
   out += unsentListing(image, set);
-  std::vector<Fault> faults = faultsOf(image);
+  std::vector<ImageFault> faults = faultsOf(image);
   if (!faults.empty()) out += "Not as a compile writes it:\n";
-  for (const Fault& fault : faults) out += "  " + fault.what + "\n";
+  for (const ImageFault& fault : faults) out += "  " + fault.what + "\n";
   return out;
 }
 
 std::string messageFileOf(const ImageFile& image) {
-  const std::vector<Fault> faults = faultsOf(image);
+  const std::vector<ImageFault> faults = faultsOf(image);
   MessageFileLines file{faults, {}};
   file.lines.push_back(std::string(kFirstLineStart) + nameText(image.path) +
                        std::string(kFirstLineEnd));
-  file.comment(faultOfKind(faults, FaultKind::kSize));
-  file.comment(faultOfKind(faults, FaultKind::kReserved));
+  for (ImageFaultKind kind :
+       {ImageFaultKind::kEmpty, ImageFaultKind::kShortHeader,
+        ImageFaultKind::kSize, ImageFaultKind::kShortPages,
+        ImageFaultKind::kReserved}) {
+    file.comment(faultOfKind(faults, kind));
+  }
   slaveLine(image.bytes, file);
   messageLines(image.bytes, file);
   pageCountLine(image.bytes, file);
   std::string out;
   for (const std::string& line : file.lines) out += line + "\r\n";
+  return out;
+}
+
+std::string messageFileShown(std::string_view messageFile, Charset set) {
+  std::string out;
+  for (std::string_view line : messageFileLines(messageFile)) {
+    out += listingText(set, line) + "\n";
+  }
   return out;
 }
 
@@ -461,7 +402,8 @@ std::string_view dumpUsage() {
          "file cannot be read or the command line is wrong.\n";
 }
 
-DumpResult runDump(const std::vector<std::string>& args, Charset set) {
+DumpResult runDump(const std::vector<std::string>& args, Charset set,
+                   bool outputIsTerminal) {
   DumpResult result;
   DumpCommand command = parseCommand(args);
   if (!command.error.empty()) {
@@ -484,7 +426,7 @@ DumpResult runDump(const std::vector<std::string>& args, Charset set) {
     result.output = differences(images[0], images[1], set);
     result.exitStatus = result.output.empty() ? kExitGood : kExitFaults;
   } else {
-    lookInside(images[0], command.txt, set, result);
+    lookInside(images[0], command.txt, set, outputIsTerminal, result);
   }
   return result;
 }

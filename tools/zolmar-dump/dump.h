@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_check.h"
 #include "platform/charset.h"
 
 /// An image file as read for a look inside.
@@ -19,25 +20,9 @@ struct ImageFile {
   bool longer = false;              ///< the file has more bytes after them
 };
 
-/// The things an image may hold that no compile writes.
-enum class FaultKind {
-  kSize,         ///< the file is not 28672 bytes
-  kPageCount,    ///< no page count, or 0, or over 112
-  kSlave,        ///< no slave number, or outside 1 to 31
-  kReserved,     ///< bytes 2 to 31 not all 0xFF
-  kTooFewPages,  ///< a message lies above the pages that are sent
-  kTextByte,     ///< a CR or 0x1A inside a message's text
-};
-
-struct Fault {
-  FaultKind kind;
-  int message = -1;  ///< the message it concerns, or -1
-  std::string what;  ///< in English, for people
-};
-
-/// Everything in the image that no compile writes, in the order of the
-/// header, then of the message numbers.
-std::vector<Fault> faultsOf(const ImageFile& image);
+/// Everything in the image that no compile writes (image/image_check.h),
+/// in the order of the header, then of the message numbers.
+std::vector<ImageFault> faultsOf(const ImageFile& image);
 
 /// The listing: name, slave number, page count, the bytes a download sends,
 /// the messages that are sent, those that are not, then the faults.
@@ -47,6 +32,10 @@ std::string listing(const ImageFile& image, Charset set);
 /// the same 28672 bytes for every image a compile can write. What it cannot
 /// say stands in comments.
 std::string messageFileOf(const ImageFile& image);
+
+/// A message file as messageFileOf writes it, shown to people in `set` as
+/// the listing shows texts, each line ended by a line feed.
+std::string messageFileShown(std::string_view messageFile, Charset set);
 
 /// What differs between what a download of each would send; empty when
 /// they send the same.
@@ -72,8 +61,10 @@ inline constexpr int kExitFaults = 1;   ///< not so; they differ
 inline constexpr int kExitTrouble = 2;  ///< unreadable file, wrong usage
 
 /// The whole program over its arguments (without the program name), the
-/// output in `set`.
-DumpResult runDump(const std::vector<std::string>& args, Charset set);
+/// output in `set`. A message file for a terminal is shown in `set` too;
+/// anywhere else it is the file's bytes.
+DumpResult runDump(const std::vector<std::string>& args, Charset set,
+                   bool outputIsTerminal = false);
 
 /// The usage text printed by --help and after a command-line error.
 std::string_view dumpUsage();

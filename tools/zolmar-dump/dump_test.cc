@@ -9,11 +9,14 @@
 #include "image/image.h"
 #include "platform/fake_files.h"
 #include "support/compile_on_fake.h"
+#include "support/image_bytes.h"
 #include "zolmar_version.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using image_bytes::Bytes;
+using image_bytes::cut;
+using image_bytes::with;
 
 /// An image as a compile writes it, with `pages` set afterwards.
 Bytes imageOf(int pages, int slave,
@@ -71,7 +74,7 @@ TEST(MessageFileTest, WritesCodePage437WithCrLfAndThePageLine) {
   Bytes bytes = imageOf(16, 7,
                         {{0, "MACCHINA PRONTA"},
                          {3,
-                          "\x85 'quoted' > \t\n \xFF"
+                          "\x85 'quoted' > \t \xFF"
                           "x"},
                          {20, std::string(32, 'z')}});
   std::string written = messageFileOf(fileOf(bytes));
@@ -80,7 +83,7 @@ TEST(MessageFileTest, WritesCodePage437WithCrLfAndThePageLine) {
             "437 (\x85 = a grave)\r\n"
             "SLAVE 7\r\n"
             "0 >MACCHINA PRONTA\r\n"
-            "3 >\x85 'quoted' > \t\n \xFF"
+            "3 >\x85 'quoted' > \t \xFF"
             "x\r\n"
             "20 >" +
                 std::string(32, 'z') +
@@ -110,16 +113,6 @@ struct OddImage {
   std::vector<std::string> report;
   std::string txtLine;
 };
-
-Bytes with(Bytes bytes, std::size_t position, std::uint8_t value) {
-  bytes[position] = value;
-  return bytes;
-}
-
-Bytes cut(Bytes bytes, std::size_t size) {
-  bytes.resize(size);
-  return bytes;
-}
 
 class OddImageTest : public testing::TestWithParam<OddImage> {};
 
@@ -156,11 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
                  cut(kGood, 1000),
                  {"the file is 1000 bytes long, not 28672"},
                  "' the file is 1000 bytes long, not 28672"},
-        OddImage{"Empty",
-                 {},
-                 {"the file is 0 bytes long, not 28672", "no page count",
-                  "no slave number"},
-                 "' no slave number: no SLAVE line"},
+        OddImage{"Empty", {}, {"the file is empty"}, "' the file is empty"},
+        OddImage{"ShortHeader",
+                 cut(kGood, 10),
+                 {"the file is 10 bytes long, less than the 32-byte header",
+                  "page count 2 needs 512 bytes, but the file is 10 bytes "
+                  "long"},
+                 "SLAVE 5"},
+        OddImage{"ShortPages",
+                 cut(kGood, 500),
+                 {"the file is 500 bytes long, not 28672",
+                  "page count 2 needs 512 bytes, but the file is 500 bytes "
+                  "long"},
+                 "' page count 2 needs 512 bytes, but the file is 500 bytes "
+                 "long"},
         OddImage{"Longer",
                  [] {
                    Bytes longer = kGood;
@@ -203,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                  imageOf(1, 1, {{4, "due\rrighe"}}),
                  {"message 4 holds CR (0x0D), which no message file can say"},
                  "4 >duerighe"},
+        OddImage{"LfInAText",
+                 imageOf(1, 1, {{4, "due\nrighe"}}),
+                 {"message 4 holds LF (0x0A), which no message file can say"},
+                 "4 >duerighe"},
         OddImage{"EndOfDataInAText",
                  imageOf(1, 1, {{4, "fine\x1A"}, {5, "\r\x1A"}}),
                  {"message 4 holds 0x1A, which no message file can say",
@@ -213,6 +219,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OddImage>& info) {
       return info.param.name;
     });
+
+TEST(MessageFileTest, OnATerminalItIsShownInItsCharacterSet) {
+  fake::resetFiles();
+  fake::files().addFile("DEMO.EPR", imageOf(1, 2, {{0, "Velocit\x85 \xCD\\"}}));
+  struct Case {
+    Charset set;
+    std::string firstLineEnd;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{Charset::kUtf8, "(\u00E0 = a grave)",
+                "0 >Velocit\u00E0 \u2550\\\\"},
+           Case{Charset::kLatin1, "(\xE0 = a grave)",
+                "0 >Velocit\xE0 \\xCD\\\\"},
+           Case{Charset::kAscii, "(\\x85 = a grave)",
+                "0 >Velocit\\x85 \\xCD\\\\"},
+       }) {
+    SCOPED_TRACE(c.message);
+    DumpResult shown = runDump({"--txt", "DEMO"}, c.set, true);
+    EXPECT_EQ(shown.exitStatus, kExitGood);
+    EXPECT_FALSE(shown.outputIsFile);
+    EXPECT_EQ(shown.output,
+              "' Image DEMO.EPR as a message file, by zolmar-dump; code page "
+              "437 " +
+                  c.firstLineEnd + "\nSLAVE 2\n" + c.message + "\n");
+  }
+  // Anywhere else: the file's bytes.
+  DumpResult kept = runDump({"--txt", "DEMO"}, Charset::kUtf8, false);
+  EXPECT_TRUE(kept.outputIsFile);
+  EXPECT_TRUE(kept.output.ends_with("0 >Velocit\x85 \xCD\\\r\n"));
+}
 
 TEST(MessageFileTest, MessagesNotSentStayInTheFileAfterAComment) {
   std::vector<std::string> lines = linesOf(messageFileOf(

@@ -18,10 +18,12 @@ void complain(const std::string& what) {
 
 int main(int argc, char** argv) {
   Charset set = charsetOfCodeset(localeCodeset());
-  DumpResult result = runDump(commandArguments(argc, argv), set);
+  DumpResult result =
+      runDump(commandArguments(argc, argv), set, outputIsTerminal());
   int status = result.exitStatus;
   // The message file of --txt is a file's bytes, with its CR LF line ends
-  // already; everything else is text for people.
+  // already, unless it goes to a terminal; everything else is text for
+  // people.
   int error = result.outputIsFile ? writeOutputBytes(result.output)
                                   : writeOutputText(result.output);
   if (error != 0) {

@@ -71,7 +71,7 @@ TEST(RoundTripTest, GeneratedMessageFilesComeBackAsTheSameImage) {
     ASSERT_EQ(first.exitStatus, 0) << first.row22 << "\n" << shown(source);
 
     ImageFile image{"COMPILE.EPR", first.image};
-    std::vector<Fault> faults = faultsOf(image);
+    std::vector<ImageFault> faults = faultsOf(image);
     ASSERT_TRUE(faults.empty()) << faults[0].what << "\n" << shown(source);
     std::string written = messageFileOf(image);
     // However the texts' bytes happen to read, the file is no UTF-8, so a
