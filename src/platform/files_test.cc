@@ -123,9 +123,9 @@ TEST_F(FilesTest, OnlyARegularFileOpensForReading) {
     int error;
   };
   const Case cases[] = {
-      {"DEMO.TXT", 0},           {"LINK.TXT", 0},
-      {"FIFO.TXT", kFifoError},  {"NULL.TXT", kDeviceError},
-      {"FOLDER.TXT", EISDIR},    {"SOCKET.TXT", kSocketError},
+      {"DEMO.TXT", 0},          {"LINK.TXT", 0},
+      {"FIFO.TXT", kFifoError}, {"NULL.TXT", kDeviceError},
+      {"FOLDER.TXT", EISDIR},   {"SOCKET.TXT", kSocketError},
       {"MISSING.TXT", ENOENT},
   };
   for (const Case& c : cases) {

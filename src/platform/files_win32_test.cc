@@ -159,9 +159,8 @@ TEST_F(FilesTest, OnlyAFileOnADiskOpensForReading) {
     int error;
   };
   const Case cases[] = {
-      {in("DEMO.TXT"), 0}, {in("FOLDER"), EISDIR},
-      {"NUL", kDeviceError}, {"CON", kDeviceError},
-      {pipe, kFifoError},
+      {in("DEMO.TXT"), 0},   {in("FOLDER"), EISDIR}, {"NUL", kDeviceError},
+      {"CON", kDeviceError}, {pipe, kFifoError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

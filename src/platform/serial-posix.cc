@@ -137,6 +137,10 @@ void giveBack(SerialDevice& device, bool locked, bool exclusive,
 std::string serialDevicePath(int port) {
   std::string variable = "ZOLMAR_COM" + std::to_string(port);
   if (const char* path = std::getenv(variable.c_str())) return path;
+  return defaultSerialDevicePath(port);
+}
+
+std::string defaultSerialDevicePath(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

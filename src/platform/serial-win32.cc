@@ -196,6 +196,8 @@ std::string serialDevicePath(int port) {
   return comPortPath(port, environmentValue(variable));
 }
 
+std::string defaultSerialDevicePath(int port) { return comPortPath(port, ""); }
+
 int openSerial(const std::string& path, SerialPort& port) {
   closeSerial(port);
   std::wstring wide;

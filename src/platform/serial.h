@@ -64,8 +64,12 @@ struct SerialPort {
 };
 
 /// The device of COM port n (1 to 4): $ZOLMAR_COMn when that variable is
-/// set, else /dev/ttyS(n-1); on Windows \\.\COMn.
+/// set, else defaultSerialDevicePath(n).
 std::string serialDevicePath(int port);
+
+/// The device of COM port n when no variable names one: /dev/ttyS(n-1); on
+/// Windows \\.\COMn.
+std::string defaultSerialDevicePath(int port);
 
 /// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL
 /// and CREAD, no flow control, framing errors marked), throws away what it

@@ -262,8 +262,8 @@ TEST(FileFaultsEndToEnd, AnImageFileReachedThroughALinkIsReplacedThere) {
 /// Whether the process has `path` open.
 bool holdsOpen(pid_t pid, const fs::path& path) {
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(
-           "/proc/" + std::to_string(pid) + "/fd", error)) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     if (fs::read_symlink(entry.path(), error) == path) return true;
   }
   return false;
