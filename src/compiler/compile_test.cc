@@ -221,6 +221,39 @@ TEST_F(CompileTest, MissingMessageFileShowsFileNotFound) {
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
 }
 
+// What stands where the message file should be and is no file is refused
+// as it is opened, before the compile screen: a FIFO would hold the run.
+TEST_F(CompileTest, AFolderFifoDeviceOrSocketFails75BeforeTheScreen) {
+  struct Case {
+    const char* what;
+    fake::Special special;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a folder", fake::Special::kNone, "DEMO.TXT: Is a directory"},
+      {"a FIFO", fake::Special::kFifo, "DEMO.TXT: Is a FIFO"},
+      {"a device", fake::Special::kDevice, "DEMO.TXT: Is a device"},
+      {"a socket", fake::Special::kSocket, "DEMO.TXT: Is a socket"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::resetFiles();
+    if (c.special == fake::Special::kNone) {
+      fake::files().addFolder("DEMO.TXT");
+    } else {
+      fake::files().addSpecial("DEMO.TXT", c.special);
+    }
+    EXPECT_EQ(endingMessage([&] { compile(run, "DEMO"); }),
+              "Errore fatale (75)");
+    EXPECT_EQ(run.notices, std::vector<std::string>{c.cause});
+    for (const fake::SentFrame& frame : fake::terminal().frames) {
+      EXPECT_FALSE(frame.shows("LINEA")) << "the compile screen was drawn";
+    }
+    EXPECT_EQ(fake::files().callsOf(fake::Op::kRead), 0);
+    EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+  }
+}
+
 TEST_F(CompileTest, FailedImageWriteLeavesTheEarlierImage) {
   fake::files().addFile("DEMO.EPR", "earlier image");
   fake::files().failNext(fake::Op::kWrite, ENOSPC);

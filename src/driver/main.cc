@@ -3,17 +3,24 @@
 #include <string>
 
 #include "console/run_control.h"
+#include "driver/help.h"
 #include "driver/options.h"
 #include "driver/run.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   const std::string tail = commandTail(argc, argv);
-  // The version is one line for standard output: no screen, and the
-  // terminal is left alone.
-  if (requestOf(tail) == TailRequest::kVersion) {
-    writeLines(versionLine());
-    return kExitDone;
+  // The version and the help are text for standard output: no screen, and
+  // the terminal is left alone.
+  switch (requestOf(tail)) {
+    case TailRequest::kVersion:
+      writeLines(versionLine());
+      return kExitDone;
+    case TailRequest::kHelp:
+      writeLines(helpText());
+      return kExitDone;
+    default:
+      break;
   }
   Run run;
   int status = kExitFailed;

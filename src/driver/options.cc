@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "console/text.h"
 #include "platform/command_line.h"
@@ -35,9 +36,8 @@ std::string tailOfCommandLine(std::string_view line) {
 }
 
 TailRequest requestOf(std::string_view tail) {
-  if (tail.empty() || tail == "--help" || tail == "-h" || tail == "/?") {
-    return TailRequest::kUsage;
-  }
+  if (tail.empty() || tail == "/?") return TailRequest::kUsage;
+  if (tail == "--help" || tail == "-h") return TailRequest::kHelp;
   if (tail == "--version" || tail == "-V") return TailRequest::kVersion;
   return TailRequest::kRun;
 }
@@ -121,6 +121,55 @@ std::optional<RunOptions> scanOptions(std::string_view tail) {
   if (!anyFound) return std::nullopt;
   options.fileName = trimSpaces(tail.substr(nameStart));
   return options;
+}
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+/// The words of a text, separated by runs of blanks.
+std::vector<std::string_view> wordsOf(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while ((start = text.find_first_not_of(kBlanks, start)) !=
+         std::string_view::npos) {
+    std::size_t end = std::min(text.find_first_of(kBlanks, start), text.size());
+    words.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+bool isOptionsWord(std::string_view word) {
+  const Text folded = foldUpper(word);
+  return optionRunLength(folded) == folded.size();
+}
+
+}  // namespace
+
+std::optional<std::string> optionsFirstCommand(std::string_view tail,
+                                               const RunOptions& options) {
+  const std::vector<std::string_view> nameWords = wordsOf(options.fileName);
+  std::size_t firstAfter = nameWords.size();
+  while (firstAfter > 1 && isOptionsWord(nameWords[firstAfter - 1])) {
+    --firstAfter;
+  }
+  if (firstAfter == nameWords.size()) return std::nullopt;
+  std::string command = "zolmar";
+  const std::size_t optionsEnd =
+      static_cast<std::size_t>(options.lastOptionPos) + 1;
+  for (std::string_view word : wordsOf(tail.substr(0, optionsEnd))) {
+    command.append(" ").append(word);
+  }
+  for (std::size_t i = firstAfter; i < nameWords.size(); ++i) {
+    command.append(" ").append(nameWords[i]);
+  }
+  // The name as typed up to its first option word.
+  const std::string_view name = options.fileName;
+  const std::size_t nameEnd =
+      static_cast<std::size_t>(nameWords[firstAfter - 1].data() +
+                               nameWords[firstAfter - 1].size() - name.data());
+  return command.append(" ").append(name.substr(0, nameEnd));
 }
 
 int chosenPort(const RunOptions& options) {

@@ -27,9 +27,9 @@ std::string commandTail(int argc, const char* const* argv);
 /// quotes, as Windows reads it; the quotes are not part of the tail.
 std::string tailOfCommandLine(std::string_view line);
 
-/// What a whole tail asks for: a run, the usage screen (nothing, "--help",
-/// "-h" or "/?") or the version line ("--version", "-V").
-enum class TailRequest { kRun, kUsage, kVersion };
+/// What a whole tail asks for: a run, the usage screen (nothing or "/?"),
+/// the help text ("--help", "-h") or the version line ("--version", "-V").
+enum class TailRequest { kRun, kUsage, kHelp, kVersion };
 TailRequest requestOf(std::string_view tail);
 
 /// "zolmar 0.2.0" and a line feed, for standard output.
@@ -46,6 +46,14 @@ std::string versionLine();
 /// is the rest of the tail after the right-most option taken, trimmed of
 /// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
+
+/// For a name whose last words, separated by blanks, are all options, the
+/// command line that puts those options before the name: of the tail
+/// "/C PRESSA7 /1", "zolmar /C /1 PRESSA7" (the options typed before the
+/// name, those typed after it, the rest of the name). Nothing for any
+/// other name.
+std::optional<std::string> optionsFirstCommand(std::string_view tail,
+                                               const RunOptions& options);
 
 /// The lowest port number given, 0 when none.
 int chosenPort(const RunOptions& options);

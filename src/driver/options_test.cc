@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,12 @@ TEST(ScanOptionsTest, ReportsATailWithoutAnyOption) {
   }
 }
 
-TEST(RequestOfTest, TellsUsageAndVersionFromARun) {
-  for (const char* tail : {"", "--help", "-h", "/?"}) {
+TEST(RequestOfTest, TellsUsageHelpAndVersionFromARun) {
+  for (const char* tail : {"", "/?"}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kUsage) << tail;
+  }
+  for (const char* tail : {"--help", "-h"}) {
+    EXPECT_EQ(requestOf(tail), TailRequest::kHelp) << tail;
   }
   for (const char* tail : {"--version", "-V"}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kVersion) << tail;
@@ -146,6 +150,35 @@ TEST(RequestOfTest, TellsUsageAndVersionFromARun) {
   for (const char* tail :
        {"--help DEMO", "/C --help", "-H", "-v", "/? X", "--version "}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kRun) << tail;
+  }
+}
+
+// Options typed after the name are part of it; the command line that puts
+// them before it takes the options typed before, those after, the name.
+TEST(OptionsFirstCommandTest, MovesTrailingOptionWordsBeforeTheName) {
+  struct Case {
+    const char* tail;
+    std::optional<std::string> command;
+  };
+  const Case cases[] = {
+      {"/C PRESSA7 /1", "zolmar /C /1 PRESSA7"},
+      {"/c PRESSA7 /2 /c/3", "zolmar /c /2 /c/3 PRESSA7"},
+      {"/CPRESSA7 /1", "zolmar /C /1 PRESSA7"},
+      {"/1  /C  My Demo\t/c ", "zolmar /1 /C /c My Demo"},
+      {"/C A/2 /1", "zolmar /C /1 A/2"},
+      {"/1 PRESSA7.EPR /C", "zolmar /1 /C PRESSA7.EPR"},
+      // The last word is no option, or there is no name before it.
+      {"/C PRESSA7", std::nullopt},
+      {"/C PRESSA7 /1X", std::nullopt},
+      {"/C PRESSA7 /", std::nullopt},
+      {"/C /1 PRESSA7", std::nullopt},
+      {"/C", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const std::optional<RunOptions> options = scanOptions(c.tail);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_EQ(optionsFirstCommand(c.tail, *options), c.command);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "console/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
+#include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
 
@@ -41,6 +43,12 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
   endRun(run, kExitDone);
 }
 
+/// The file the first stage reads: NAME.TXT for a compile, NAME.EPR for
+/// a download alone.
+std::string firstFileOf(const RunOptions& options, const std::string& name) {
+  return name + (options.doCompile ? ".TXT" : ".EPR");
+}
+
 /// The base name the stages use. A name typed with its extension, as tab
 /// completion gives it ("DEMO.TXT", "demo.epr"), loses it once when the file
 /// the first stage asks for is not there under the name as typed
@@ -48,11 +56,34 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
 std::string baseNameOf(Run& run, const RunOptions& options) {
   std::optional<std::string> shorter = withoutExtension(options.fileName);
   if (!shorter) return options.fileName;
-  const std::string firstFile =
-      options.fileName + (options.doCompile ? ".TXT" : ".EPR");
+  const std::string firstFile = firstFileOf(options, options.fileName);
   const bool typedNameIsThere =
       runStep(run, [&] { return findFile(firstFile).has_value(); });
   return typedNameIsThere ? options.fileName : *shorter;
+}
+
+/// Options typed after the name ("/C PRESSA7 /1") are part of it. When no
+/// file has that name, the failure says so as the stage would, and its
+/// cause says where the options go.
+void checkOptionsAfterName(Run& run, std::string_view tail,
+                           const RunOptions& options,
+                           const std::string& baseName) {
+  const std::optional<std::string> command = optionsFirstCommand(tail, options);
+  if (!command) return;
+  const std::string firstFile = firstFileOf(options, baseName);
+  runStep(run, [&] {
+    try {
+      if (findFile(firstFile)) return;
+      fail(failure::kFileNotFound, fileCause(firstFile, ENOENT));
+    } catch (Failure& failed) {
+      // Caught only to be raised on with its cause made longer.
+      if (failed.code == failure::kFileNotFound ||
+          failed.code == failure::kPathNotFound) {
+        failed.cause += "; options go before the name: " + *command;
+      }
+      throw;
+    }
+  });
 }
 
 }  // namespace
@@ -70,6 +101,7 @@ void runZolmar(Run& run, std::string_view tail) {
                     Disarm::kNowhere);
   }
   const std::string baseName = baseNameOf(run, *options);
+  checkOptionsAfterName(run, tail, *options, baseName);
   if (options->doCompile) compile(run, baseName);
   if (const int port = chosenPort(*options); port != 0) {
     if (!options->doCompile) noteImageOlderThanMessageFile(run, baseName);

@@ -10,6 +10,16 @@
 
 namespace {
 
+constexpr const char* kMessages = "SLAVE 2\r\n0 >PRONTA\r\n";
+
+/// An image file as a compile writes it for no messages.
+std::string compiledImage() {
+  std::string image(28672, '\xFF');
+  image[0] = 1;
+  image[1] = 1;
+  return image;
+}
+
 class RunZolmarTest : public RunTest {
  protected:
   void SetUp() override {
@@ -18,6 +28,16 @@ class RunZolmarTest : public RunTest {
     // that its image file was found.
     fake::resetSerial();
     fake::setSerialPort(0);
+  }
+
+  /// A file system of these files alone: images of 0xFF, message files of
+  /// two lines.
+  void onlyFiles(const std::vector<std::string>& names) {
+    fake::resetFiles();
+    for (const std::string& name : names) {
+      fake::files().addFile(
+          name, name.ends_with("EPR") ? compiledImage() : kMessages);
+    }
   }
 
   /// Row 22 of the run's last screen, and its exit status in `status`.
@@ -34,8 +54,8 @@ class RunZolmarTest : public RunTest {
   }
 };
 
-TEST_F(RunZolmarTest, HelpRequestsShowTheUsageScreenAndSucceed) {
-  for (const char* tail : {"", "--help", "-h", "/?"}) {
+TEST_F(RunZolmarTest, AnEmptyTailOrSlashQuestionShowsTheUsageScreen) {
+  for (const char* tail : {"", "/?"}) {
     SCOPED_TRACE(tail);
     int status = -1;
     messageOfRun(tail, status);
@@ -46,15 +66,6 @@ TEST_F(RunZolmarTest, HelpRequestsShowTheUsageScreenAndSucceed) {
   }
 }
 
-constexpr const char* kMessages = "SLAVE 2\r\n0 >PRONTA\r\n";
-
-/// An image file as a compile writes it for no messages.
-std::string compiledImage() {
-  std::string image(28672, '\xFF');
-  image[0] = 1;
-  image[1] = 1;
-  return image;
-}
 constexpr const char* kPortMissing = "Dispositivo COM non disponibile.";
 constexpr const char* kNotFound = "File non trovato.";
 
@@ -88,11 +99,7 @@ TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    fake::resetFiles();
-    for (const std::string& name : c.files) {
-      fake::files().addFile(
-          name, name.ends_with("EPR") ? compiledImage() : kMessages);
-    }
+    onlyFiles(c.files);
     int status = -1;
     EXPECT_EQ(messageOfRun(c.tail, status), c.message);
     if (*c.written != '\0') {
@@ -146,6 +153,49 @@ TEST_F(RunZolmarTest, ADownloadOfAnImageOlderThanItsMessageFileIsNoted) {
       return !notice.ends_with("(add /C to compile first)");
     });
     EXPECT_EQ(notices, c.notices);
+  }
+}
+
+// Options typed after the name make a name no file has: the cause of the
+// first stage's failure says where they go. A file of that name is taken.
+TEST_F(RunZolmarTest, OptionsAfterTheNameAreNamedInTheCause) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> files;  ///< there before the run
+    const char* message;
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"/C PRESSA7 /1",
+       {},
+       kNotFound,
+       {"PRESSA7 /: No such file or directory; options go before the name: "
+        "zolmar /C /1 PRESSA7"}},
+      {"/C PRESSA7 /1",
+       {"PRESSA7.TXT"},
+       kNotFound,
+       {"PRESSA7 /: No such file or directory; options go before the name: "
+        "zolmar /C /1 PRESSA7"}},
+      {"/1 PRESSA7 /C",
+       {"PRESSA7.EPR"},
+       kNotFound,
+       {"PRESSA7 /: No such file or directory; options go before the name: "
+        "zolmar /1 /C PRESSA7"}},
+      {"/C PRESSA7 /1", {"PRESSA7 /1.TXT"}, "", {}},
+      {"/C sub/PRESSA7 /1",
+       {"sub/PRESSA7 /other"},
+       kNotFound,
+       {"sub/PRESSA7 /1.TXT: No such file or directory; options go before "
+        "the name: zolmar /C /1 sub/PRESSA7"}},
+      // No option after the name: the cause as it was.
+      {"/C PRESSA7", {}, kNotFound, {"PRESSA7.TXT: No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    onlyFiles(c.files);
+    int status = -1;
+    EXPECT_EQ(messageOfRun(c.tail, status), c.message);
+    EXPECT_EQ(run.notices, c.notices);
   }
 }
 

@@ -25,6 +25,11 @@ FailureCode fileFailureCode(int error, bool folderMissing) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    // A FIFO, a device or a socket where a file should be: refused as a
+    // folder is, and never read (one could hold the run for good).
+    case kFifoError:
+    case kDeviceError:
+    case kSocketError:
       return kAccessDenied;
     case EROFS:
     case ETXTBSY:

@@ -39,7 +39,9 @@ constexpr ErrnoCase kErrnoCases[] = {
     ErrnoCase{EILSEQ, 64},       ErrnoCase{ENXIO, 68},
     ErrnoCase{ENODEV, 68},       ErrnoCase{kNoMediumError, 71},
     ErrnoCase{EBADF, 52},        ErrnoCase{EEXIST, 51},
-    ErrnoCase{EINVAL, 51},       ErrnoCase{EXDEV, 51}};
+    ErrnoCase{EINVAL, 51},       ErrnoCase{EXDEV, 51},
+    ErrnoCase{kFifoError, 75},   ErrnoCase{kDeviceError, 75},
+    ErrnoCase{kSocketError, 75}};
 
 INSTANTIATE_TEST_SUITE_P(Errnos, FileFailureCodeTest,
                          testing::ValuesIn(kErrnoCases));

@@ -25,6 +25,16 @@ std::optional<std::string> lookUpFile(const std::string& path) {
   failFile(error, path);
 }
 
+/// A name that no folder can hold (longer than the system allows) is not
+/// missing but wrong, 64; the system's own look-up of it says so.
+void refuseBadName(const std::string& path) {
+  std::string spelled;
+  int error = lookUpName(path, spelled);
+  if (error != 0 && fileFailureCode(error) == failure::kBadFileName) {
+    failFile(error, path);
+  }
+}
+
 }  // namespace
 
 bool hasWildcard(std::string_view name) {
@@ -77,7 +87,10 @@ std::optional<std::string> findFile(const std::string& fullName) {
          fileCause(folder, error));
   }
   std::optional<std::string> name = pickName(names, finalComponentOf(fullName));
-  if (!name) return std::nullopt;
+  if (!name) {
+    refuseBadName(fullName);
+    return std::nullopt;
+  }
   return prefix + *name;
 }
 

@@ -62,6 +62,21 @@ TEST_F(FindFileTest, WildcardsAndMissingFoldersFail) {
   EXPECT_EQ(codeOf("DEMO.TXT"), 72);
 }
 
+// A name the folder does not hold is missing, unless the system refuses it
+// as a name (longer than it allows): then it is a bad name, as a path too
+// long for the system is.
+TEST_F(FindFileTest, ANameTheSystemRefusesIsABadNameNotAMissingFile) {
+  EXPECT_EQ(findFile("DEMO.TXT"), std::nullopt);
+  for (int refusal : {ENAMETOOLONG, ELOOP}) {
+    SCOPED_TRACE(refusal);
+    fake::files().failNext(fake::Op::kLookUp, refusal);
+    EXPECT_EQ(codeOf("DEMO.TXT"), 64);
+  }
+  // Other refusals of a look-up in a folder that was listed change nothing.
+  fake::files().failNext(fake::Op::kLookUp, EACCES);
+  EXPECT_EQ(findFile("DEMO.TXT"), std::nullopt);
+}
+
 // A folder with execute but no read permission can be passed through but
 // not listed: the name is then looked for as typed, and only so.
 TEST_F(FindFileTest, AFolderThatCannotBeListedGivesTheExactNameOnly) {

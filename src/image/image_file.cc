@@ -49,11 +49,11 @@ ImageTarget findTarget(const std::string& fullName,
   PathFacts facts;
   if (int error = statPath(real, facts)) failFile(error, real);
   if (!facts.exists) return ImageTarget{real, false, 0};
+  // Only a regular file is replaced: a folder, a FIFO, a device or a socket
+  // of the name stays.
+  if (int error = checkRegularFile(real)) failFile(error, real);
   // The write bits decide, not what the system would let this process do:
   // root may write anything, and a read-only image file is to stay as it is.
-  if (facts.isDirectory) {
-    fail(failure::kAccessDenied, fileCause(real, EISDIR));
-  }
   if ((facts.mode & 0222) == 0) {
     fail(failure::kAccessDenied, real + ": the file is read-only");
   }

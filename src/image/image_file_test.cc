@@ -114,6 +114,37 @@ TEST_F(ImageFileTest, ReadOnlyFileOrFolderFails75AndStaysAsItWas) {
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
 }
 
+// A FIFO, a device or a socket of the image file's name is refused as a
+// folder is: never read (a FIFO would hold the download), never replaced.
+TEST_F(ImageFileTest, AFifoDeviceOrSocketIsNeitherReadNorReplaced) {
+  struct Case {
+    fake::Special special;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {fake::Special::kFifo, "DEMO.EPR: Is a FIFO\n"},
+      {fake::Special::kDevice, "DEMO.EPR: Is a device\n"},
+      {fake::Special::kSocket, "DEMO.EPR: Is a socket\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    fake::resetFiles();
+    fake::files().addSpecial("DEMO.EPR", c.special);
+    EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+              "Errore fatale (75)");
+    EXPECT_EQ(causes(), c.cause);
+    EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
+    EXPECT_EQ(causes(), c.cause);
+    EXPECT_EQ(fake::files().nodeOf("DEMO.EPR").special, c.special);
+    EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+  }
+  fake::resetFiles();
+  fake::files().addFolder("DEMO.EPR");
+  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+            "Errore fatale (75)");
+  EXPECT_EQ(causes(), "DEMO.EPR: Is a directory\n");
+}
+
 TEST_F(ImageFileTest, AFileThisUserMayNotWriteIsNotReplaced) {
   // Writable by its group but not by this user: the rename would have
   // replaced it all the same.

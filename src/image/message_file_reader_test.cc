@@ -309,12 +309,11 @@ TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
   EXPECT_EQ(endingMessage([&] { linesOf("ab\ncd\nef\n", 2); }),
             "Errore fatale (72)");
   fake::resetFiles();
-  // A folder of that name opens, but does not read.
+  // A folder of that name does not even open.
   fake::files().addFolder("DEMO.TXT");
   EXPECT_EQ(endingMessage([&] {
               MessageFileReader reader;
               openMessageFile(run, reader, "DEMO");
-              atEnd(run, reader);
             }),
             "Errore fatale (75)");
 }

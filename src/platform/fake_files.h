@@ -51,12 +51,18 @@ enum class Op {
   kCheckWritable,
   kSetOwner,
   kLookUp,
+  kCheckRegular,
 };
-constexpr std::size_t kOpCount = 14;
+constexpr std::size_t kOpCount = 15;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;
 constexpr unsigned kProcessGroup = 1000;
+
+/// What a node other than a file or a folder is: a FIFO, a device or a
+/// socket, which checkRegularFile and openForReading refuse with their
+/// errors (platform/system_errors.h), and which nothing can read.
+enum class Special { kNone, kFifo, kDevice, kSocket };
 
 /// A file or a folder: the bytes, the permission bits, the owner and the
 /// modification time.
@@ -67,6 +73,7 @@ struct Node {
   unsigned owner = kProcessUser;
   unsigned group = kProcessGroup;
   std::int64_t modifiedNs = 0;  ///< set by a test; nothing changes it
+  Special special = Special::kNone;
 };
 
 /// A refusal waiting for the callsLeft-th call of an operation.
@@ -105,6 +112,7 @@ struct Files {
                unsigned mode = 0644);
   void addFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                unsigned mode = 0644);
+  void addSpecial(const std::string& path, Special special);
 
   bool exists(const std::string& path) const;
   /// The bytes of a file; empty when there is none.

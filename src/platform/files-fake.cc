@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/fake_files.h"
 #include "platform/files.h"
+#include "platform/system_errors.h"
 
 namespace fake {
 namespace {
@@ -71,6 +73,22 @@ OpenFile* openFileOf(const FileHandle& file) {
   return found == state().open.end() ? nullptr : &found->second;
 }
 
+/// What checkRegularFile says of a node.
+int kindRefusal(const Node& node) {
+  if (node.isDirectory) return EISDIR;
+  switch (node.special) {
+    case Special::kFifo:
+      return kFifoError;
+    case Special::kDevice:
+      return kDeviceError;
+    case Special::kSocket:
+      return kSocketError;
+    case Special::kNone:
+      break;
+  }
+  return 0;
+}
+
 int addHandle(std::shared_ptr<Node> node, bool forWriting, FileHandle& file) {
   NativeFile descriptor = state().nextDescriptor++;
   state().open[descriptor] = OpenFile{std::move(node), 0, forWriting};
@@ -117,6 +135,11 @@ void Files::addFile(const std::string& path,
   std::string normal = normalPath(path);
   addFolder(parentOf(normal));
   nodes[normal] = std::make_shared<Node>(Node{false, bytes, mode});
+}
+
+void Files::addSpecial(const std::string& path, Special special) {
+  addFile(path, std::string_view{});
+  nodeOf(path).special = special;
 }
 
 bool Files::exists(const std::string& path) const {
@@ -198,7 +221,7 @@ int statPath(const std::string& path, PathFacts& facts) {
   if (!node) return 0;
   facts.exists = true;
   facts.isDirectory = node->isDirectory;
-  facts.isRegular = !node->isDirectory;
+  facts.isRegular = fake::kindRefusal(*node) == 0;
   facts.mode = node->mode;
   facts.owner = node->owner;
   facts.group = node->group;
@@ -268,6 +291,16 @@ int lookUpName(const std::string& path, std::string& spelled) {
   return ENOENT;
 }
 
+int checkRegularFile(const std::string& path) {
+  if (int error = fake::enter(Op::kCheckRegular)) return error;
+  std::string normal = fake::normalPath(path);
+  if (normal == "." || normal == "/") return EISDIR;
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (!node) return ENOENT;
+  return fake::kindRefusal(*node);
+}
+
 int openForReading(const std::string& path, FileHandle& file) {
   file.close();
   if (int error = fake::enter(Op::kOpenForReading)) return error;
@@ -275,6 +308,7 @@ int openForReading(const std::string& path, FileHandle& file) {
   if (int error = fake::checkFolders(normal)) return error;
   std::shared_ptr<Node> node = fake::nodeAt(normal);
   if (!node) return ENOENT;
+  if (int error = fake::kindRefusal(*node)) return error;
   return fake::addHandle(node, false, file);
 }
 
@@ -297,6 +331,11 @@ int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
   fake::OpenFile* open = fake::openFileOf(file);
   if (!open || open->forWriting) return EBADF;
   if (open->node->isDirectory) return EISDIR;
+  // A FIFO, a device or a socket is never opened; were one read, the read
+  // could wait for good, which a test must show rather than pass by.
+  if (open->node->special != fake::Special::kNone) {
+    throw std::logic_error("a read of a FIFO, a device or a socket");
+  }
   const std::vector<std::uint8_t>& bytes = open->node->bytes;
   if (open->position >= bytes.size()) return 0;
   got =

@@ -8,13 +8,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/system_errors.h"
 
 namespace {
 
 int descriptorOf(const FileHandle& file) {
   return static_cast<int>(file.get());
+}
+
+/// 0 for a regular file's mode; what checkRegularFile says of the others.
+int kindRefusal(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode)) return kFifoError;
+  if (S_ISSOCK(mode)) return kSocketError;
+  return kDeviceError;  // a character or block device
 }
 
 }  // namespace
@@ -103,10 +114,25 @@ int lookUpName(const std::string& path, std::string& spelled) {
   return 0;
 }
 
+int checkRegularFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno;
+  return kindRefusal(status.st_mode);
+}
+
 int openForReading(const std::string& path, FileHandle& file) {
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (int error = checkRegularFile(path)) return error;
+  // What is there may have changed since the look: the open neither waits
+  // for a FIFO's writer nor takes a terminal, and the file opened is looked
+  // at again. (O_NONBLOCK means nothing to the reads of a regular file.)
+  int descriptor =
+      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) return errno;
-  file = FileHandle(descriptor);
+  FileHandle opened(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return errno;
+  if (int error = kindRefusal(status.st_mode)) return error;
+  file = std::move(opened);
   return 0;
 }
 

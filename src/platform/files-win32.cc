@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/system_errors-win32.h"
@@ -56,6 +57,40 @@ int openFile(const std::string& path, DWORD access, DWORD sharing,
   if (handle == INVALID_HANDLE_VALUE) return lastRefusal();
   file = FileHandle(reinterpret_cast<NativeFile>(handle));
   return 0;
+}
+
+/// The full path the system makes of a path; empty when it makes none.
+std::wstring fullPathOf(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+/// The longest name a folder holds on every file system Windows writes
+/// (NTFS, FAT with long names, exFAT, ReFS), in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
+
+/// True for a name the system takes for one of its devices (NUL, CON, AUX,
+/// COM1, in a folder or with an extension too): its full path is then the
+/// device's, \\.\NAME. A path typed in that form is left to the open.
+bool namesDosDevice(const std::wstring& path) {
+  if (path.starts_with(L"\\\\")) return false;
+  return fullPathOf(path).starts_with(L"\\\\.\\");
+}
+
+/// True for a path of the system's pipes, \\.\pipe\NAME (or \\?\pipe\NAME),
+/// which the system tells nothing of by name (Wine refuses to).
+bool namesPipe(const std::wstring& path) {
+  if (!path.starts_with(L"\\\\.\\") && !path.starts_with(L"\\\\?\\")) {
+    return false;
+  }
+  std::wstring_view folder = std::wstring_view(path).substr(4, 5);
+  return folder.size() == 5 && (folder[4] == L'\\' || folder[4] == L'/') &&
+         CompareStringOrdinal(folder.data(), 4, L"pipe", 4, TRUE) == CSTR_EQUAL;
 }
 
 /// Sharing as Linux has it: another program may read, write, rename or
@@ -186,12 +221,46 @@ int lookUpName(const std::string& path, std::string& spelled) {
     spelled = name;
     return 0;
   }
+  // A name no folder can hold is not missing but too long, which the
+  // search does not say.
+  std::wstring wideName;
+  if (error == ENOENT && toUtf16(name, wideName) &&
+      wideName.size() > kLongestName) {
+    return refusalOf(ERROR_FILENAME_EXCED_RANGE);
+  }
   return error;
 }
 
+int checkRegularFile(const std::string& path) {
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  if (namesDosDevice(wide)) return kDeviceError;
+  if (namesPipe(wide)) return kFifoError;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastRefusal();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return kDeviceError;
+  return 0;
+}
+
 int openForReading(const std::string& path, FileHandle& file) {
-  return openFile(path, GENERIC_READ, kShareAll, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, file);
+  if (int error = checkRegularFile(path)) return error;
+  // A path typed as \\.\... may still reach a device, which only the open
+  // handle tells; it is closed again unread.
+  FileHandle opened;
+  if (int error = openFile(path, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, opened)) {
+    return error;
+  }
+  switch (GetFileType(handleOf(opened))) {
+    case FILE_TYPE_DISK:
+      file = std::move(opened);
+      return 0;
+    case FILE_TYPE_PIPE:
+      return kFifoError;
+    default:
+      return kDeviceError;
+  }
 }
 
 int createExclusive(const std::string& path, unsigned, FileHandle& file) {

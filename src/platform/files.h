@@ -104,7 +104,17 @@ bool lookUpIgnoresCase();
 /// its folder). On Linux only the exact spelling is found.
 int lookUpName(const std::string& path, std::string& spelled);
 
-/// Opens an existing file for reading only (O_RDONLY|O_CLOEXEC).
+/// 0 when the path, its symbolic links followed, names a regular file;
+/// EISDIR for a folder, and kFifoError, kDeviceError or kSocketError
+/// (platform/system_errors.h) for the others. On Windows a pipe is a FIFO,
+/// and a name the system takes for a device of its own (NUL, CON, COM1,
+/// with an extension or not) is a device.
+int checkRegularFile(const std::string& path);
+
+/// Opens an existing regular file for reading only (O_RDONLY|O_CLOEXEC).
+/// Anything else is refused as checkRegularFile refuses it, without being
+/// opened when the system tells beforehand: a FIFO would hold the open, and
+/// every read, until a writer came, and a device may act on being opened.
 int openForReading(const std::string& path, FileHandle& file);
 
 /// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_WRONLY;

@@ -3,7 +3,9 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/system_errors.h"
 
 namespace {
 
@@ -93,6 +96,47 @@ TEST_F(FilesTest, OpenForReadingNeverCreates) {
   EXPECT_EQ(openForReading(in("NOFOLDER/DEMO.EPR"), file), ENOENT);
   EXPECT_FALSE(file.isOpen());
   EXPECT_TRUE(names().empty());
+}
+
+// Only a regular file, reached through a link or not, is opened for
+// reading. A FIFO, whose open would wait for a writer, a device and a
+// socket are refused without being opened, and a folder, which open(2)
+// would take, too.
+TEST_F(FilesTest, OnlyARegularFileOpensForReading) {
+  put("DEMO.TXT", "x");
+  ASSERT_EQ(symlink(in("DEMO.TXT").c_str(), in("LINK.TXT").c_str()), 0);
+  ASSERT_EQ(mkfifo(in("FIFO.TXT").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", in("NULL.TXT").c_str()), 0);
+  ASSERT_EQ(mkdir(in("FOLDER.TXT").c_str(), 0755), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = in("SOCKET.TXT");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address),
+            0);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"DEMO.TXT", 0},          {"LINK.TXT", 0},
+      {"FIFO.TXT", kFifoError}, {"NULL.TXT", kDeviceError},
+      {"FOLDER.TXT", EISDIR},   {"SOCKET.TXT", kSocketError},
+      {"MISSING.TXT", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(checkRegularFile(in(c.name)), c.error);
+    FileHandle file;
+    EXPECT_EQ(openForReading(in(c.name), file), c.error);
+    EXPECT_EQ(file.isOpen(), c.error == 0);
+  }
+  close(listener);
+  rmdir(in("FOLDER.TXT").c_str());
 }
 
 TEST_F(FilesTest, StatPathTellsWhatIsThere) {

@@ -116,7 +116,7 @@ TEST_F(FilesTest, RefusalsComeAsTheErrnoOfTheirCode) {
   FileHandle file;
   EXPECT_EQ(openForReading(in("MISSING.EPR"), file), ENOENT);
   EXPECT_EQ(openForReading(in("NOFOLDER\\DEMO.EPR"), file), ENOTDIR);
-  EXPECT_EQ(openForReading(in("FOLDER"), file), EACCES);
+  EXPECT_EQ(openForReading(in("FOLDER"), file), EISDIR);
   EXPECT_EQ(openForReading(in("DE|MO.TXT"), file), EILSEQ);
   EXPECT_EQ(openForReading(in("DE\xff"
                               "MO.TXT"),
@@ -130,6 +130,48 @@ TEST_F(FilesTest, RefusalsComeAsTheErrnoOfTheirCode) {
   EXPECT_EQ(checkWritable(in("DEMO.TXT")), EBUSY);
   CloseHandle(held);
   EXPECT_EQ(checkWritable(in("DEMO.TXT")), 0);
+}
+
+// A name longer than a folder holds is too long, not missing, though the
+// system's search says only that it found nothing.
+TEST_F(FilesTest, ANameLongerThanAFolderHoldsIsTooLong) {
+  std::string spelled;
+  EXPECT_EQ(lookUpName(in(std::string(300, 'N') + ".TXT"), spelled),
+            ENAMETOOLONG);
+  EXPECT_EQ(lookUpName(in(std::string(251, 'N') + ".TXT"), spelled), ENOENT);
+}
+
+// Only a file on a disk is opened for reading. A name the system takes for
+// a device of its own is refused before any open (a COM port would answer
+// the open itself), and a pipe, which a read would wait on, once opened.
+TEST_F(FilesTest, OnlyAFileOnADiskOpensForReading) {
+  put("DEMO.TXT", "x");
+  fs::create_directory(in("FOLDER"));
+  const std::string pipe =
+      "\\\\.\\pipe\\zolmar-" + std::to_string(GetCurrentProcessId());
+  std::wstring widePipe;
+  ASSERT_TRUE(toUtf16(pipe, widePipe));
+  HANDLE server = CreateNamedPipeW(widePipe.c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {in("DEMO.TXT"), 0},   {in("FOLDER"), EISDIR}, {"NUL", kDeviceError},
+      {"CON", kDeviceError}, {pipe, kFifoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileHandle file;
+    EXPECT_EQ(openForReading(c.path, file), c.error);
+    EXPECT_EQ(file.isOpen(), c.error == 0);
+  }
+  EXPECT_EQ(checkRegularFile("NUL"), kDeviceError);
+  EXPECT_EQ(checkRegularFile(pipe), kFifoError);
+  EXPECT_EQ(checkRegularFile(in("FOLDER")), EISDIR);
+  CloseHandle(server);
 }
 
 // The cause the user reads is the system's own message for the Win32 error

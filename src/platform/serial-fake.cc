@@ -214,7 +214,9 @@ SerialSnapshot serialSnapshot() {
 
 }  // namespace fake
 
-std::string serialDevicePath(int port) {
+std::string serialDevicePath(int port) { return defaultSerialDevicePath(port); }
+
+std::string defaultSerialDevicePath(int port) {
   return "fake-com" + std::to_string(port);
 }
 

@@ -154,6 +154,10 @@ std::string variableDevice(int port) {
 std::string serialDevicePath(int port) {
   std::string named = variableDevice(port);
   if (!named.empty()) return named;
+  return defaultSerialDevicePath(port);
+}
+
+std::string defaultSerialDevicePath(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

@@ -204,6 +204,8 @@ std::string serialDevicePath(int port) {
 
 bool serialDeviceNamed(int port) { return !variableDevice(port).empty(); }
 
+std::string defaultSerialDevicePath(int port) { return comPortPath(port, ""); }
+
 int openSerial(const std::string& path, SerialPort& port) {
   closeSerial(port);
   std::wstring wide;

@@ -64,9 +64,12 @@ struct SerialPort {
 };
 
 /// The device of COM port n (1 to 4): the one $ZOLMAR_COMn names (see
-/// port_variable.h) when it names one, else /dev/ttyS(n-1); on Windows
-/// \\.\COMn.
+/// port_variable.h) when it names one, else defaultSerialDevicePath(n).
 std::string serialDevicePath(int port);
+
+/// The device of COM port n when no variable names one: /dev/ttyS(n-1); on
+/// Windows \\.\COMn.
+std::string defaultSerialDevicePath(int port);
 
 /// Whether $ZOLMAR_COMn names the device of COM port n, rather than the
 /// port having its default one: the user's own choice, to be told apart

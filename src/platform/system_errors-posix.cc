@@ -4,5 +4,6 @@
 #include "platform/system_errors.h"
 
 std::string systemErrorText(int error) {
+  if (const char* own = ownErrorText(error)) return own;
   return std::generic_category().message(error);
 }

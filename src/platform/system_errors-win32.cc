@@ -102,5 +102,6 @@ std::string systemErrorText(int error) {
     if (!message.empty()) return message;
   }
   if (error == kNoMediumError) return "No medium found";
+  if (const char* own = ownErrorText(error)) return own;
   return std::generic_category().message(error);
 }

@@ -26,6 +26,28 @@ inline constexpr int kNoMediumError = ENOMEDIUM;
 inline constexpr int kNoMediumError = 0x4E4D;
 #endif
 
+/// A path that names no regular file where one is wanted: a FIFO (on
+/// Windows a pipe), a device or a socket. No errno says that; these values,
+/// far above the system's own, do, as EISDIR does for a folder.
+inline constexpr int kFifoError = 0x4E46;
+inline constexpr int kDeviceError = 0x4E44;
+inline constexpr int kSocketError = 0x4E53;
+
+/// The text of the platform's own values above ("Is a FIFO"), as the C
+/// library words EISDIR; nullptr for every other value.
+constexpr const char* ownErrorText(int error) {
+  switch (error) {
+    case kFifoError:
+      return "Is a FIFO";
+    case kDeviceError:
+      return "Is a device";
+    case kSocketError:
+      return "Is a socket";
+    default:
+      return nullptr;
+  }
+}
+
 /// The Win32 errors the platform names, by their values (winerror.h).
 namespace win32 {
 inline constexpr std::uint32_t kInvalidFunction = 1;

@@ -60,11 +60,25 @@ TEST(CommandLineEndToEnd, ANameTypedWithItsExtensionCompiles) {
   EXPECT_FALSE(folder.read("DEMO.TXT.EPR").has_value());
 }
 
-TEST(CommandLineEndToEnd, HelpShowsTheUsageScreenAndSucceeds) {
-  for (const char* help : {"--help", "-h", "/?"}) {
-    SCOPED_TRACE(help);
+// Options typed after the name are part of it; the cause of the missing
+// file says where they go.
+TEST(CommandLineEndToEnd, OptionsAfterTheNameAreShownWhereTheyGo) {
+  ScratchFolder folder;
+  folder.write("PRESSA7.TXT", demoSource());
+  TerminalSession session(kZolmar, {"/C", "PRESSA7", "/1"}, folder.path);
+  expectErrorScreenAndKey(session, "File non trovato.");
+  EXPECT_EQ(session.standardError(),
+            "zolmar: PRESSA7 /: No such file or directory; options go before "
+            "the name: zolmar /C /1 PRESSA7\n");
+  EXPECT_FALSE(folder.read("PRESSA7.EPR").has_value());
+}
+
+TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(args.empty() ? "nothing" : args[0]);
     ScratchFolder folder;
-    TerminalSession session(kZolmar, {help}, folder.path);
+    TerminalSession session(kZolmar, args, folder.path);
     EXPECT_TRUE(session.waitForRow(2, "ZOLMAR [/C] [/n] NomeFile"))
         << session.row(2);
     EXPECT_EQ(session.waitForExit(), 0);
@@ -92,6 +106,37 @@ TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
     EXPECT_TRUE(session.waitForRow(2, line)) << session.row(2);
     EXPECT_EQ(session.row(1), "before");
     for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.row(row), "") << row;
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+// The help is text for standard output, in English, like the version: the
+// terminal is not taken for it.
+TEST(CommandLineEndToEnd, HelpIsTextOnStandardOutputAndLeavesTheTerminalAlone) {
+  ScratchFolder folder;
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    const PipedRun piped = runPiped(kZolmar, {help}, folder.path);
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_TRUE(
+        piped.output.starts_with("Usage: zolmar [/C] [/1|/2|/3|/4] NAME\n"))
+        << piped.output;
+    for (const char* part :
+         {"\n  /C ", "\n  ZOLMAR_COM1 to ZOLMAR_COM4\n", " /dev/ttyS0\n",
+          "to /dev/ttyS3\n", "\nExit status: 0 "}) {
+      EXPECT_TRUE(contains(piped.output, part)) << part;
+    }
+    EXPECT_TRUE(piped.output.ends_with("\nSee zolmar(1).\n")) << piped.output;
+
+    TerminalSession session(
+        "/bin/sh", {"-c", "echo before; exec \"$0\" \"$1\"", kZolmar, help},
+        folder.path);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_TRUE(session.waitForRow(2, "Usage: zolmar [/C] [/1|/2|/3|/4] NAME"))
+        << session.row(2);
+    EXPECT_EQ(session.row(1), "before");
     EXPECT_TRUE(session.cursorVisible());
     EXPECT_TRUE(sameSettings(session.settingsNow(), session.settingsAtStart()));
   }

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,21 @@ void messageAndEarlierImage(const ScratchFolder& folder) {
   fs::permissions(folder.path / "DEMO.EPR", fs::perms(0640));
 }
 
+/// A Unix socket at `path`, left there with nothing listening.
+void bindSocket(const fs::path& path) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address),
+            0);
+  close(listener);
+}
+
 TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
   const FileFaultCase cases[] = {
       {"a folder of the name is missing",
@@ -133,6 +150,60 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        {"/C", "DEMO"},
        "Errore fatale (75)",
        "DEMO.EPR: Is a directory"},
+      // What is no file is refused as it is opened, and never read.
+      {"a folder stands where the message file is",
+       [](const ScratchFolder& folder) {
+         fs::create_directory(folder.path / "D.TXT");
+       },
+       "",
+       {"/C", "D"},
+       "Errore fatale (75)",
+       "D.TXT: Is a directory"},
+      {"a FIFO stands where the message file is",
+       [](const ScratchFolder& folder) {
+         ASSERT_EQ(mkfifo((folder.path / "F.TXT").c_str(), 0644), 0);
+       },
+       "",
+       {"/C", "F"},
+       "Errore fatale (75)",
+       "F.TXT: Is a FIFO"},
+      {"the message file is a link to a device",
+       [](const ScratchFolder& folder) {
+         fs::create_symlink("/dev/zero", folder.path / "Z.TXT");
+       },
+       "",
+       {"/C", "Z"},
+       "Errore fatale (75)",
+       "Z.TXT: Is a device"},
+      {"a FIFO stands where the image file goes",
+       [](const ScratchFolder& folder) {
+         folder.write("DEMO.TXT", demoSource());
+         ASSERT_EQ(mkfifo((folder.path / "DEMO.EPR").c_str(), 0644), 0);
+       },
+       "",
+       {"/C", "DEMO"},
+       "Errore fatale (75)",
+       "DEMO.EPR: Is a FIFO"},
+      {"a FIFO stands where the image file to send is",
+       [](const ScratchFolder& folder) {
+         ASSERT_EQ(mkfifo((folder.path / "DEMO.EPR").c_str(), 0644), 0);
+       },
+       "",
+       {"/1", "DEMO"},
+       "Errore fatale (75)",
+       "DEMO.EPR: Is a FIFO"},
+      {"a socket stands where the image file to send is",
+       [](const ScratchFolder& folder) { bindSocket(folder.path / "S.EPR"); },
+       "",
+       {"/1", "S"},
+       "Errore fatale (75)",
+       "S.EPR: Is a socket"},
+      {"a name longer than the system allows",
+       messageAndEarlierImage,
+       "",
+       {"/C", std::string(300, 'N')},
+       "Nome file errato.",
+       std::string(300, 'N') + ".TXT: File name too long"},
       // 8 blocks of 512 bytes: the temporary file stops at 4096 bytes. The
       // tool itself ignores SIGXFSZ, so the write fails with EFBIG.
       {"a file-size limit stops the image part-way",
@@ -188,35 +259,58 @@ TEST(FileFaultsEndToEnd, AnImageFileReachedThroughALinkIsReplacedThere) {
             1);
 }
 
+/// Whether the process has `path` open.
+bool holdsOpen(pid_t pid, const fs::path& path) {
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+/// Whether the process is stopped (its state "T" in /proc).
+bool isStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line(std::istreambuf_iterator<char>(stat), {});
+  const std::size_t end = line.rfind(") ");
+  return end != std::string::npos && line.compare(end + 2, 1, "T") == 0;
+}
+
 TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
   // A limit of open files set before the start would stop the program
-  // loader first. So the message file is a FIFO: once the tool has opened
-  // it and waits for its lines, the limit drops to standard input, output
-  // and error, and the next open after the message file is closed fails.
+  // loader first. So the limit drops to standard input, output and error
+  // while the tool reads its message file, long enough to be caught at it
+  // (two million comment lines): stopped once it has the file open, the
+  // tool gets the limit and goes on, and the next open after the message
+  // file is closed fails.
   ScratchFolder folder;
   folder.write("DEMO.EPR", earlierImage());
-  const fs::path source = folder.path / "DEMO.TXT";
-  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  std::string lines = demoSource();
+  for (int i = 0; i < 2'000'000; ++i) lines += "'\r\n";
+  folder.write("DEMO.TXT", lines);
+  const fs::path source = fs::canonical(folder.path / "DEMO.TXT");
   const std::string before = folderListing(folder.path);
 
   TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
-  int writer = -1;
+  bool stopped = false;
   const auto deadline = steady_clock::now() + kDeadline;
-  while (writer < 0 && steady_clock::now() < deadline) {
-    // Refused with ENXIO until the tool has the FIFO open for reading.
-    writer = open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
+  while (!stopped && steady_clock::now() < deadline) {
+    if (holdsOpen(session.pid(), source)) {
+      ASSERT_EQ(kill(session.pid(), SIGSTOP), 0);
+      while (!isStopped(session.pid())) std::this_thread::yield();
+      stopped = true;
+    }
   }
-  ASSERT_GE(writer, 0) << "the tool never opened its message file";
+  ASSERT_TRUE(stopped) << "the tool never opened its message file";
+  ASSERT_TRUE(holdsOpen(session.pid(), source))
+      << "the tool read the whole file before it was stopped";
   rlimit original{};
   ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, nullptr, &original), 0);
   rlimit limit = original;
   limit.rlim_cur = 3;
   ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
-  const std::string lines = demoSource();
-  ASSERT_EQ(write(writer, lines.data(), lines.size()),
-            static_cast<ssize_t>(lines.size()));
-  close(writer);
+  ASSERT_EQ(kill(session.pid(), SIGCONT), 0);
 
   ASSERT_TRUE(session.waitForRow(24, kPressAKey)) << session.row(22);
   EXPECT_EQ(session.row(22), "Errore fatale (67)");
