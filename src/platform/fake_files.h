@@ -48,8 +48,9 @@ enum class Op {
   kCheckWritable,
   kSetOwner,
   kLookUp,
+  kRewind,
 };
-constexpr std::size_t kOpCount = 14;
+constexpr std::size_t kOpCount = 15;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;

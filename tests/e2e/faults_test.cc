@@ -190,33 +190,36 @@ TEST(FileFaultsEndToEnd, AnImageFileReachedThroughALinkIsReplacedThere) {
 
 TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
   // A limit of open files set before the start would stop the program
-  // loader first. So the message file is a FIFO: once the tool has opened
-  // it and waits for its lines, the limit drops to standard input, output
+  // loader first. So the message file is long (a second or so of reading):
+  // once the tool has it open, the limit drops to standard input, output
   // and error, and the next open after the message file is closed fails.
   ScratchFolder folder;
   folder.write("DEMO.EPR", earlierImage());
-  const fs::path source = folder.path / "DEMO.TXT";
-  ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  std::string source = demoSource();
+  for (int i = 0; i < 3'000'000; ++i) source += "'\n";
+  folder.write("DEMO.TXT", source);
+  const fs::path sourcePath = folder.path / "DEMO.TXT";
   const std::string before = folderListing(folder.path);
 
   TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
-  int writer = -1;
+  auto holdsTheSource = [&] {
+    std::error_code ignored;
+    fs::path fds = "/proc/" + std::to_string(session.pid()) + "/fd";
+    for (const auto& fd : fs::directory_iterator(fds, ignored)) {
+      if (fs::read_symlink(fd.path(), ignored) == sourcePath) return true;
+    }
+    return false;
+  };
   const auto deadline = steady_clock::now() + kDeadline;
-  while (writer < 0 && steady_clock::now() < deadline) {
-    // Refused with ENXIO until the tool has the FIFO open for reading.
-    writer = open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
+  while (!holdsTheSource() && steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(1));
   }
-  ASSERT_GE(writer, 0) << "the tool never opened its message file";
   rlimit original{};
   ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, nullptr, &original), 0);
   rlimit limit = original;
   limit.rlim_cur = 3;
   ASSERT_EQ(prlimit(session.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
-  const std::string lines = demoSource();
-  ASSERT_EQ(write(writer, lines.data(), lines.size()),
-            static_cast<ssize_t>(lines.size()));
-  close(writer);
+  ASSERT_TRUE(holdsTheSource()) << "the tool never held its message file";
 
   ASSERT_TRUE(session.waitForRow(24, kPressAKey)) << session.row(22);
   EXPECT_EQ(session.row(22), "Errore fatale (67)");

@@ -35,12 +35,12 @@ inline std::string numberWord(const NextByte& next, unsigned value) {
   return std::string(below(next, 3), '0') + std::to_string(value);
 }
 
-/// Any byte a text may hold: every byte but CR, which ends the line, and
-/// 0x1A, which ends the data.
+/// Any byte a text may hold: every byte but CR and LF, which end the line,
+/// and 0x1A, which ends the data.
 inline char textByte(const NextByte& next) {
   for (;;) {
     auto byte = static_cast<char>(next());
-    if (byte != '\r' && byte != '\x1A') return byte;
+    if (byte != '\r' && byte != '\n' && byte != '\x1A') return byte;
   }
 }
 
@@ -57,7 +57,6 @@ inline std::string anyTextPiece(const NextByte& next) {
       "'",
       " ",
       "\t",
-      "\n",
       "SLAVE 3",
       "12 >x",
   };
