@@ -45,12 +45,12 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   // the '>' belong to it.
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
   if (text.size() > kMaxMessageLength) {
-    noteOnLine(run, state.source, state.lineCount,
+    noteOnLine(run, state.source, state.lineCount, "cut",
                {"message ", std::to_string(n), " text cut to 32 characters"});
     text = text.substr(0, kMaxMessageLength);
   }
   if (state.definedOn[n] != 0) {
-    noteOnLine(run, state.source, state.lineCount,
+    noteOnLine(run, state.source, state.lineCount, "defined again",
                {"message ", std::to_string(n), " defined again (first on line ",
                 std::to_string(state.definedOn[n]), ")"});
   } else {

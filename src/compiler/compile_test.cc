@@ -139,14 +139,88 @@ TEST_F(CompileTest, Utf8TextsReachTheImageAsCodePage437) {
   Bytes image = fake::files().bytesOf("DEMO.EPR");
   EXPECT_EQ(bytesAt(image, slot(1), 10), "\x85 \x8A \x8D \x95 \x97\xFF");
   EXPECT_EQ(bytesAt(image, slot(2), 32), std::string(32, '\x85'));
-  EXPECT_EQ(bytesAt(image, slot(3), 4), "5 ?\xFF");
+  EXPECT_EQ(bytesAt(image, slot(3), 6), "5 EUR\xFF");
   EXPECT_EQ(run.notices,
             (std::vector<std::string>{
-                "DEMO.TXT line 1: UTF-8 converted to code page 437 (a code "
-                "page 437 file reads as UTF-8 only by accident: if this is "
-                "one, check its texts)",
                 "DEMO.TXT line 4: U+20AC has no code page 437 form for a "
-                "text, written as \"?\""}));
+                "text, written as \"EUR\""}));
+}
+
+TEST_F(CompileTest, AUtf8FileWhoseCharactersAllHaveTheirBytesIsQuiet) {
+  fake::files().addFile("DEMO.TXT",
+                        "' Citt\xC3\xA0\n1 >80\xC2\xB0"
+                        "C \xC3\x89 \xE2\x94\x9C\n");
+  compile(run, "DEMO");
+  EXPECT_EQ(bytesAt(fake::files().bytesOf("DEMO.EPR"), slot(1), 9),
+            "80\xF8"
+            "C \x90 \xC3\xFF");
+  giveConsoleBack(run);
+  EXPECT_EQ(fake::terminal().diagnostics, "");
+}
+
+TEST_F(CompileTest, PlainFormsCountInTheCutOf32Characters) {
+  // 30 letters and a euro sign: 31 characters, the sign's plain form cut.
+  fake::files().addFile("DEMO.TXT", "1 >" + std::string(30, 'a') +
+                                        "\xE2\x82\xAC\n2 >\xC3\x80"
+                                        "\xC2\xA0\xE2\x80\x99\n");
+  compile(run, "DEMO");
+  Bytes image = fake::files().bytesOf("DEMO.EPR");
+  EXPECT_EQ(bytesAt(image, slot(1), 32), std::string(30, 'a') + "EU");
+  EXPECT_EQ(bytesAt(image, slot(2), 5), "A' '\xFF");
+  EXPECT_EQ(run.notices[1],
+            "DEMO.TXT line 1: message 1 text cut to 32 "
+            "characters");
+}
+
+TEST_F(CompileTest, MixedLineEndsGiveTheImageOfTheFileSavedWithCrLf) {
+  // Each line, with its message, as it stands in a CR LF file.
+  const std::vector<std::string> lines = {"SLAVE 4", "22 >PRESSIONE BASSA",
+                                          "23 >TEMPERATURA 80\xC2\xB0"
+                                          "C",
+                                          "24 >PULIRE IL FILTRO",
+                                          "25 >FINE CICLO"};
+  auto joined = [&](const std::vector<std::string>& ends) {
+    std::string file;
+    for (std::size_t i = 0; i < lines.size(); ++i) file += lines[i] + ends[i];
+    return file;
+  };
+  const std::string crLf = joined({"\r\n", "\r\n", "\r\n", "\r\n", "\r\n"});
+  const std::vector<std::string> mixed = {
+      // A Linux file with one line pasted from a customer's file.
+      joined({"\n", "\n", "\r\n", "\n", "\n"}),
+      // A CR LF file with a line added by echo ... >>.
+      joined({"\r\n", "\r\n", "\r\n", "\r\n", "\n"}),
+      // A CR LF file without a last line end, and sed -i '$a ...'.
+      joined({"\r\n", "\r\n", "\r\n", "\n", "\n"})};
+  fake::files().addFile("DEMO.TXT", crLf);
+  compile(run, "DEMO");
+  const Bytes image = fake::files().bytesOf("DEMO.EPR");
+  EXPECT_EQ(bytesAt(image, slot(24), 19), "PULIRE IL FILTRO\xFF\xFF\xFF");
+  for (const std::string& file : mixed) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    fake::resetFiles();
+    startRun();
+    fake::files().addFile("DEMO.TXT", file);
+    compile(run, "DEMO");
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), image);
+    EXPECT_EQ(rowText(run.screen, 24), "LINEA = 5...OK");
+    EXPECT_EQ(run.notices, std::vector<std::string>{});
+  }
+}
+
+TEST_F(CompileTest, TwentyNoticesOfAKindAreKeptThenCounted) {
+  std::string file;
+  for (int i = 0; i < 31; ++i) file += "7 >x\n";
+  fake::files().addFile("DEMO.TXT", file + "8 >" + std::string(40, 'y'));
+  compile(run, "DEMO");
+  ASSERT_EQ(run.notices.size(), 22u);
+  EXPECT_EQ(run.notices[0],
+            "DEMO.TXT line 2: message 7 defined again (first on line 1)");
+  EXPECT_EQ(run.notices[19],
+            "DEMO.TXT line 21: message 7 defined again (first on line 1)");
+  EXPECT_EQ(run.notices[20], "DEMO.TXT: ...and 10 more like it");
+  EXPECT_EQ(run.notices[21],
+            "DEMO.TXT line 32: message 8 text cut to 32 characters");
 }
 
 TEST_F(CompileTest, FileWithoutStatementsGivesAnEmptyImage) {

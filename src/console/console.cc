@@ -162,6 +162,7 @@ void writeNotices(Run& run) {
     lines += "zolmar: " + notice + "\n";
   }
   run.notices.clear();
+  run.noticeTallies.clear();
   if (!lines.empty()) writeDiagnostics(lines);
 }
 
@@ -226,6 +227,39 @@ void giveConsoleBack(Run& run) {
 
 void addNotice(Run& run, std::string line) {
   run.notices.push_back(std::move(line));
+}
+
+void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
+                      std::string line) {
+  auto tally = std::find_if(
+      run.noticeTallies.begin(), run.noticeTallies.end(),
+      [&](const NoticeTally& t) { return t.file == file && t.kind == kind; });
+  if (tally == run.noticeTallies.end()) {
+    run.noticeTallies.push_back({std::string(file), std::string(kind)});
+    tally = run.noticeTallies.end() - 1;
+  }
+  std::int64_t count = ++tally->count;
+  if (count <= kNoticesOfAKind) {
+    run.notices.push_back(std::move(line));
+    tally->moreLine = run.notices.size();  // where the count will go
+    return;
+  }
+  std::string more = std::string(file) + ": ...and " +
+                     std::to_string(count - kNoticesOfAKind) + " more like it";
+  if (count > kNoticesOfAKind + 1) {
+    run.notices[tally->moreLine] = std::move(more);
+    return;
+  }
+  // Right after the last one kept, so that "it" is the line above; the
+  // lines of other kinds behind it move down by one.
+  for (NoticeTally& other : run.noticeTallies) {
+    if (&other != &*tally && other.moreLine >= tally->moreLine) {
+      ++other.moreLine;
+    }
+  }
+  run.notices.insert(
+      run.notices.begin() + static_cast<std::ptrdiff_t>(tally->moreLine),
+      std::move(more));
 }
 
 void flushScreen(Run& run) {

@@ -39,6 +39,18 @@ void giveConsoleBack(Run& run);
 /// failure screen, a notice of the compile. Never on the screen.
 void addNotice(Run& run, std::string line);
 
+/// The most notices of one kind about one file that are kept.
+constexpr std::int64_t kNoticesOfAKind = 20;
+
+/// addNotice for a notice that a file may give many times over (one for
+/// each line that holds the same fault): `file` is the file as the notices
+/// name it, `kind` any name the caller gives the kind. The first
+/// kNoticesOfAKind are kept; the rest are only counted, in one line right
+/// after them, "FILE: ...and N more like it", so that a long file neither
+/// fills the memory nor floods standard error.
+void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
+                      std::string line);
+
 /// The moment the next tick of the PC clock begins: a wait that ends
 /// there lets the next step boundary see an expiry on the tick it falls.
 std::int64_t nextTickNs(const Run& run);

@@ -61,6 +61,37 @@ TEST_F(ConsoleTest, NoticesGoToStandardErrorOnlyOnceTheTerminalIsBack) {
   EXPECT_EQ(fake::terminal().diagnostics.size(), 57u);
 }
 
+TEST_F(ConsoleTest, CountedNoticesKeepTwentyOfAKindForAFileThenCountTheRest) {
+  takeConsole();
+  std::vector<std::string> expected;
+  auto add = [&](std::string_view file, std::string_view kind, int i) {
+    std::string line =
+        std::string(file) + " " + std::string(kind) + " " + std::to_string(i);
+    addCountedNotice(run, file, kind, line);
+    return line;
+  };
+  for (int i = 1; i <= 20; ++i) expected.push_back(add("A.TXT", "cut", i));
+  for (int i = 21; i <= 25; ++i) add("A.TXT", "cut", i);
+  expected.push_back("A.TXT: ...and 5 more like it");
+  // Another kind, another file and a cause each go on by themselves; the
+  // count of a kind stays right after its last line kept.
+  for (int i = 1; i <= 20; ++i) expected.push_back(add("A.TXT", "again", i));
+  expected.push_back(add("B.TXT", "cut", 1));
+  add("A.TXT", "cut", 26);
+  add("A.TXT", "again", 21);
+  expected.insert(expected.end() - 1, "A.TXT: ...and 1 more like it");
+  addNotice(run, "a cause");
+  expected.push_back("a cause");
+  expected[20] = "A.TXT: ...and 6 more like it";
+  EXPECT_EQ(run.notices, expected);
+  giveConsoleBack(run);
+  EXPECT_TRUE(fake::terminal().diagnostics.ends_with(
+      "zolmar: A.TXT again 20\n"
+      "zolmar: A.TXT: ...and 1 more like it\n"
+      "zolmar: B.TXT cut 1\n"
+      "zolmar: a cause\n"));
+}
+
 TEST_F(ConsoleTest, TheBellIsTheLinuxConsolesWhereTermSaysSo) {
   for (bool linuxConsole : {true, false}) {
     fake::resetTerminal();

@@ -20,6 +20,15 @@ struct TerminalTimeout {
   std::int64_t lastTick = 0;  ///< the tick counted up to, while counting
 };
 
+/// How many notices of one kind about one file came (addCountedNotice),
+/// and where the line that counts those beyond the bound stands.
+struct NoticeTally {
+  std::string file;
+  std::string kind;
+  std::int64_t count = 0;
+  std::size_t moreLine = 0;  ///< its index in the notices, once there is one
+};
+
 /// Everything the console keeps for one run, from setUpConsole to
 /// giveConsoleBack. Only the main thread touches it.
 struct Run {
@@ -57,4 +66,5 @@ struct Run {
   // What the tool has to say besides its screens: one line each, written
   // to standard error once the console has been given back.
   std::vector<std::string> notices;
+  std::vector<NoticeTally> noticeTallies;  ///< of the counted notices
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/run_control.h"
+#include "console/screen.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/utf8_to_cp437.h"
@@ -19,6 +21,10 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEndOfData = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The kinds of notice that many lines of a file may give.
+constexpr std::string_view kNoFormKind = "no code page 437 form";
+constexpr std::string_view kPlainFormKind = "plain form";
 
 std::size_t unread(const MessageFileReader& reader) {
   return reader.filled - reader.position;
@@ -45,7 +51,8 @@ std::uint8_t nextByte(const MessageFileReader& reader) {
 /// while it has room, else the start, the bytes held moved there when the
 /// bytes taken make up at least half (so each byte moves about once at
 /// most); else a bigger buffer, at once for the longest line and a block,
-/// then twice the size each time.
+/// then twice the size each time, which a line of a converted file may
+/// need up to kMaxRawLineLength.
 void makeRoom(MessageFileReader& reader) {
   std::size_t keep = unread(reader);
   if (keep == 0) reader.position = reader.filled = 0;
@@ -83,6 +90,14 @@ bool haveByte(MessageFileReader& reader) {
   return unread(reader) > 0 || readBlock(reader);
 }
 
+/// Makes sure `count` bytes are held; false when the file ends first.
+bool haveBytes(MessageFileReader& reader, std::size_t count) {
+  while (unread(reader) < count) {
+    if (!readBlock(reader)) return false;
+  }
+  return true;
+}
+
 /// Skips a UTF-8 byte-order mark at the very start of the file.
 void lookAtStart(MessageFileReader& reader) {
   if (reader.startLookedAt) return;
@@ -95,183 +110,203 @@ void lookAtStart(MessageFileReader& reader) {
   reader.startLookedAt = true;
 }
 
-bool atEndOfData(MessageFileReader& reader) {
-  lookAtStart(reader);
-  return !haveByte(reader) || nextByte(reader) == kEndOfData;
+bool isAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-/// Reads ahead of the position, holding what it reads, until `scan`
-/// answers over the bytes held; kUnknown once the limit is held. `scan`
-/// takes the bytes not yet scanned and whether the file ends after them,
-/// and says in `done` how many of them it is through with.
-template <class Scan>
-Answer lookAhead(MessageFileReader& reader, Scan scan) {
-  std::size_t looked = 0;
-  for (;;) {
-    std::size_t done = 0;
-    Answer answer = scan(held(reader).substr(looked), reader.endOfFile, done);
-    if (answer != Answer::kUnknown) return answer;
-    looked += done;
-    if (unread(reader) >= kLookAheadLimit) return Answer::kUnknown;
-    readBlock(reader);
+/// What may follow an accented letter of Windows-1252 or Latin-1 in a
+/// word: a letter, a blank, the end of the line or of the data.
+bool endsOrGoesOnAWord(std::uint8_t byte) {
+  return isAsciiLetter(byte) || byte == ' ' || byte == '\t' ||
+         byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfData;
+}
+
+/// The line ends among ASCII bytes: each CR, and each LF but one right
+/// after a CR (`before` is the byte before them).
+std::int64_t lineEndsIn(std::string_view bytes, std::uint8_t before) {
+  std::int64_t ends = 0;
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    ends += (byte == kCarriageReturn) +
+            (byte == kLineFeed && before != kCarriageReturn);
+    before = byte;
   }
+  return ends;
 }
 
-/// Whether a CR comes before the end of the data.
-Answer crFollows(std::string_view bytes, bool endOfFile, std::size_t& done) {
-  std::size_t cr = bytes.find(kCarriageReturn);
-  if (bytes.substr(0, cr).find(kEndOfData) != std::string_view::npos) {
-    return Answer::kNo;
+void noteLatinByte(DataSurvey& survey, std::uint8_t byte) {
+  std::int64_t line = survey.lineEnds + 1;
+  if (survey.lastLatinLine == line) return;
+  if (survey.latinLines++ == 0) {
+    survey.firstLatinLine = line;
+    survey.firstLatinByte = byte;
   }
-  if (cr != std::string_view::npos) return Answer::kYes;
-  done = bytes.size();
-  return endOfFile ? Answer::kNo : Answer::kUnknown;
+  survey.lastLatinLine = line;
 }
 
-/// Whether the rest of the data is valid UTF-8.
-Answer validUtf8Follows(std::string_view bytes, bool endOfFile,
-                        std::size_t& done) {
+/// Surveys the bytes, as far as it can tell what they are: it stops before
+/// a character that they cut off, and before a last byte whose next byte
+/// decides, unless the file ends after them. Returns how many it is
+/// through with; the first 0x1A ends the survey.
+std::size_t surveyBytes(DataSurvey& survey, std::string_view bytes,
+                        bool endOfFile) {
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t ascii = asciiLength(bytes.substr(i));
-    if (bytes.substr(i, ascii).find(kEndOfData) != std::string_view::npos) {
-      return Answer::kYes;
+  while (i < bytes.size() && !survey.ended) {
+    std::string_view rest = bytes.substr(i);
+    if (std::size_t ascii = asciiLength(rest)) {
+      std::string_view run = rest.substr(0, ascii);
+      std::size_t end = run.find(static_cast<char>(kEndOfData));
+      survey.ended = end != std::string_view::npos;
+      run = run.substr(0, end);
+      survey.lineEnds += lineEndsIn(run, survey.previous);
+      if (!run.empty()) survey.previous = static_cast<std::uint8_t>(run.back());
+      i += ascii;
+      continue;
     }
-    i += ascii;
-    if (i == bytes.size()) break;
-    Utf8Character character = firstUtf8Character(bytes.substr(i));
-    if (character.status == Utf8Status::kInvalid) return Answer::kNo;
-    if (character.status == Utf8Status::kIncomplete) break;
-    i += character.length;
+    Utf8Character character;
+    if (survey.validUtf8) {
+      character = firstUtf8Character(rest);
+      if (character.status == Utf8Status::kIncomplete && !endOfFile) break;
+    }
+    auto byte = static_cast<std::uint8_t>(rest[0]);
+    if (byte >= 0xC0 && isAsciiLetter(survey.previous)) {
+      if (rest.size() == 1 && !endOfFile) break;
+      if (rest.size() == 1 ||
+          endsOrGoesOnAWord(static_cast<std::uint8_t>(rest[1]))) {
+        noteLatinByte(survey, byte);
+      }
+    }
+    survey.beyondAscii = true;
+    std::size_t length = 1;
+    if (character.status == Utf8Status::kCharacter) {
+      length = character.length;
+    } else {
+      survey.validUtf8 = false;
+    }
+    survey.previous = static_cast<std::uint8_t>(rest[length - 1]);
+    i += length;
   }
-  done = i;
-  if (!endOfFile) return Answer::kUnknown;
-  return i == bytes.size() ? Answer::kYes : Answer::kNo;  // cut off: no
+  return i;
 }
 
 /// A notice about the line being read.
 void noteOnThisLine(Run& run, const MessageFileReader& reader,
+                    std::string_view kind,
                     std::initializer_list<std::string_view> what) {
-  noteOnLine(run, reader.path, reader.linesRead + 1, what);
+  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what);
 }
 
-std::string limitText() {
-  return std::to_string(kLookAheadLimit / (1024 * 1024)) + " MiB";
+std::string hexByte(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
+  return text;
 }
 
-/// At the first LF met before any CR: the file's lines end at LF when no
-/// CR follows in the data.
-void decideLineEnds(Run& run, MessageFileReader& reader) {
-  Answer cr = lookAhead(reader, crFollows);
-  if (cr == Answer::kUnknown) {
-    noteOnThisLine(run, reader,
-                   {"no CR and no end of data within ", limitText(),
-                    " of the first LF: lines end at CR, as in a DOS file"});
-  }
-  reader.lfEndsLines = cr == Answer::kNo ? Answer::kYes : Answer::kNo;
+/// A file that is no UTF-8 but holds what looks like accented letters of
+/// Windows-1252 or Latin-1, which the terminal shows as other characters.
+void noteLatinLetters(Run& run, const MessageFileReader& reader) {
+  const DataSurvey& survey = reader.survey;
+  std::uint8_t byte = survey.firstLatinByte;
+  char32_t shown = firstUtf8Character(cp437ToUtf8(byte)).code;
+  std::string lines = std::to_string(survey.latinLines);
+  noteOnLine(run, reader.path, survey.firstLatinLine,
+             {"byte ", hexByte(byte),
+              " after a letter shows on the terminal "
+              "as ",
+              codePointName(shown),
+              " (in Windows-1252 and Latin-1 it "
+              "is ",
+              codePointName(byte), "); ", lines,
+              survey.latinLines == 1 ? " line holds" : " lines hold",
+              " such bytes: if this file was saved as ANSI or Latin-1, save "
+              "it as UTF-8"});
 }
 
-/// At the first byte above 0x7F: the file is converted when the data is
-/// valid UTF-8 (everything before this byte was ASCII).
-void decideConversion(Run& run, MessageFileReader& reader) {
-  Answer valid = lookAhead(reader, validUtf8Follows);
-  if (valid == Answer::kUnknown) {
-    noteOnThisLine(run, reader,
-                   {"no end of data within ", limitText(),
-                    " of the first byte beyond ASCII: read as code page 437, "
-                    "not checked for UTF-8"});
+/// The first pass: the data read through once for what decides how its
+/// lines are read, then the file taken from its start again. A repeated
+/// step goes on where the refused read left it.
+void surveyData(Run& run, MessageFileReader& reader) {
+  lookAtStart(reader);
+  DataSurvey& survey = reader.survey;
+  for (;;) {
+    reader.position += surveyBytes(survey, held(reader), reader.endOfFile);
+    if (survey.ended || reader.endOfFile) break;
+    readBlock(reader);
   }
-  reader.convertsUtf8 = valid == Answer::kYes ? Answer::kYes : Answer::kNo;
-  if (reader.convertsUtf8 == Answer::kYes) {
-    noteOnThisLine(run, reader,
-                   {"UTF-8 converted to code page 437 (a code page 437 file "
-                    "reads as UTF-8 only by accident: if this is one, check "
-                    "its texts)"});
+  if (int error = rewindFile(reader.file)) failFile(error, reader.path);
+  reader.position = reader.filled = 0;
+  reader.endOfFile = false;
+  reader.startLookedAt = false;
+  reader.surveyed = true;
+  reader.convertsUtf8 = survey.validUtf8 && survey.beyondAscii;
+  if (!reader.convertsUtf8 && survey.latinLines > 0) {
+    noteLatinLetters(run, reader);
   }
 }
 
-/// How many bytes at the start go into the line as they stand: those
-/// before the line's end, the end of the data, or (while the conversion is
-/// undecided) a byte above 0x7F.
-std::size_t plainBytesIn(const MessageFileReader& reader,
-                         std::string_view bytes) {
-  std::size_t plain = bytes.size();
-  auto before = [&](char byte) {
-    plain = std::min(plain, bytes.substr(0, plain).find(byte));
-  };
-  // The byte that usually ends the line is looked for first, so that the
-  // searches after it go no further than the line.
-  if (reader.lfEndsLines == Answer::kYes) {
-    before(kLineFeed);  // the data holds no CR
-  } else {
-    before(kCarriageReturn);
-    before(kLineFeed);
-  }
-  before(kEndOfData);
-  if (reader.convertsUtf8 == Answer::kUnknown) {
-    plain = asciiLength(bytes.substr(0, plain));
-  }
-  return plain;
+bool atEndOfData(Run& run, MessageFileReader& reader) {
+  if (!reader.surveyed) surveyData(run, reader);
+  lookAtStart(reader);
+  return !haveByte(reader) || nextByte(reader) == kEndOfData;
 }
 
-/// Makes sure `count` bytes are held; false when the file ends first.
-bool haveBytes(MessageFileReader& reader, std::size_t count) {
-  while (unread(reader) < count) {
-    if (!readBlock(reader)) return false;
-  }
-  return true;
+bool endsTheLine(char c) {
+  auto byte = static_cast<std::uint8_t>(c);
+  return byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfData;
 }
 
-/// The next line as it stands in the file, its end taken, the answers it
-/// needs found out on the way. The line stays held until its end is found,
-/// and is then taken in one piece; a repeated step reads it again whole.
-Text takeLine(Run& run, MessageFileReader& reader, bool& holdsLoneLf) {
+/// The next line as it stands in the file, up to its end, which is left
+/// held; `ending` says how many bytes the end takes (0 before 0x1A or the
+/// end of the file). The line stays held until its end is found, so that
+/// a repeated step reads it again whole.
+std::string_view findLine(MessageFileReader& reader, std::size_t& ending) {
+  std::size_t limit = reader.convertsUtf8 ? kMaxRawLineLength : kMaxLineLength;
   std::size_t length = 0;  // bytes of the line found, from the position on
-  std::size_t lineEnd = 0;
+  ending = 0;
   while (haveBytes(reader, length + 1)) {
     std::string_view rest = held(reader).substr(length);
-    std::size_t plain = plainBytesIn(reader, rest);
+    std::size_t plain = static_cast<std::size_t>(
+        std::find_if(rest.begin(), rest.end(), endsTheLine) - rest.begin());
     length += plain;
-    if (length > kMaxLineLength) fail(failure::kLineTooLong);
+    if (length > limit) fail(failure::kLineTooLong);
     if (plain == rest.size()) continue;
     auto byte = static_cast<std::uint8_t>(rest[plain]);
-    if (byte == kEndOfData) break;  // left for atEnd to see
+    if (byte == kLineFeed) ending = 1;
     if (byte == kCarriageReturn) {
-      if (reader.lfEndsLines == Answer::kUnknown) {
-        reader.lfEndsLines = Answer::kNo;
-      }
       bool lfFollows = haveBytes(reader, length + 2) &&
                        held(reader)[length + 1] == kLineFeed;
-      lineEnd = lfFollows ? 2 : 1;
-      break;
+      ending = lfFollows ? 2 : 1;
     }
-    if (byte == kLineFeed) {
-      if (reader.lfEndsLines == Answer::kUnknown) decideLineEnds(run, reader);
-      if (reader.lfEndsLines == Answer::kYes) {
-        lineEnd = 1;
-        break;
-      }
-      holdsLoneLf = true;
-      if (++length > kMaxLineLength) fail(failure::kLineTooLong);
-      continue;
-    }
-    decideConversion(run, reader);  // the file's first byte above 0x7F
+    break;  // at 0x1A, left for atEnd to see
   }
-  Text line(held(reader).substr(0, length));
-  reader.position += length + lineEnd;
-  return line;
+  return held(reader).substr(0, length);
 }
 
+/// The line as code page 437, its conversions noted.
 Text convertedLine(Run& run, const MessageFileReader& reader,
-                   const Text& utf8) {
+                   std::string_view utf8) {
   ConvertedLine line = utf8ToCp437(utf8);
+  if (line.text.size() > kMaxLineLength) fail(failure::kLineTooLong);
+  if (line.plain == 1) {
+    noteOnThisLine(run, reader, kPlainFormKind,
+                   {codePointName(line.firstPlain),
+                    " has no code page 437 form for a text, written as \"",
+                    *plainFormOf(line.firstPlain), "\""});
+  } else if (line.plain > 1) {
+    noteOnThisLine(run, reader, kPlainFormKind,
+                   {std::to_string(line.plain),
+                    " characters with no code page 437 form for a text "
+                    "written in plain forms (the first ",
+                    codePointName(line.firstPlain), " as \"",
+                    *plainFormOf(line.firstPlain), "\")"});
+  }
   if (line.unconvertible == 1) {
-    noteOnThisLine(run, reader,
+    noteOnThisLine(run, reader, kNoFormKind,
                    {codePointName(line.firstUnconvertible),
                     " has no code page 437 form for a text, written as \"?\""});
   } else if (line.unconvertible > 1) {
     noteOnThisLine(
-        run, reader,
+        run, reader, kNoFormKind,
         {std::to_string(line.unconvertible),
          " characters with no code page 437 form for a text (the "
          "first ",
@@ -280,16 +315,27 @@ Text convertedLine(Run& run, const MessageFileReader& reader,
   return std::move(line.text);
 }
 
-}  // namespace
-
-void noteOnLine(Run& run, std::string_view path, std::int64_t line,
-                std::initializer_list<std::string_view> what) {
+std::string lineNotice(std::string_view path, std::int64_t line,
+                       std::initializer_list<std::string_view> what) {
   std::string number = std::to_string(line);
   std::string text;
   text.reserve(path.size() + number.size() + 80);
   text.append(path).append(" line ").append(number).append(": ");
   for (std::string_view part : what) text.append(part);
-  addNotice(run, std::move(text));
+  return text;
+}
+
+}  // namespace
+
+void noteOnLine(Run& run, std::string_view path, std::int64_t line,
+                std::initializer_list<std::string_view> what) {
+  addNotice(run, lineNotice(path, line, what));
+}
+
+void noteOnLine(Run& run, std::string_view path, std::int64_t line,
+                std::string_view kind,
+                std::initializer_list<std::string_view> what) {
+  addCountedNotice(run, path, kind, lineNotice(path, line, what));
 }
 
 void openMessageFile(Run& run, MessageFileReader& reader,
@@ -307,23 +353,17 @@ void openMessageFile(Run& run, MessageFileReader& reader,
 }
 
 bool atEnd(Run& run, MessageFileReader& reader) {
-  return runStep(run, [&] { return atEndOfData(reader); });
+  return runStep(run, [&] { return atEndOfData(run, reader); });
 }
 
 Text readLine(Run& run, MessageFileReader& reader) {
   return runStep(run, [&] {
-    if (atEndOfData(reader)) fail(failure::kReadPastEnd);
-    bool holdsLoneLf = false;
-    Text line = takeLine(run, reader, holdsLoneLf);
-    if (holdsLoneLf && !reader.loneLfNoted) {
-      noteOnThisLine(run, reader,
-                     {"LF without CR kept as a character of the line, since "
-                      "the file's lines end at CR"});
-      reader.loneLfNoted = true;
-    }
-    if (reader.convertsUtf8 == Answer::kYes) {
-      line = convertedLine(run, reader, line);
-    }
+    if (atEndOfData(run, reader)) fail(failure::kReadPastEnd);
+    std::size_t ending = 0;
+    std::string_view raw = findLine(reader, ending);
+    Text line =
+        reader.convertsUtf8 ? convertedLine(run, reader, raw) : Text(raw);
+    reader.position += raw.size() + ending;
     ++reader.linesRead;
     return line;
   });

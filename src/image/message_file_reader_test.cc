@@ -66,31 +66,26 @@ TEST_P(LineEndTest, GivesTheLinesAndNotices) {
   EXPECT_EQ(notices, GetParam().notices);
 }
 
-const std::string kLoneLf2 =
-    "DEMO.TXT line 2: LF without CR kept as a character of the line, since "
-    "the file's lines end at CR";
-const std::string kConverted1 =
-    "DEMO.TXT line 1: UTF-8 converted to code page 437 (a code page 437 file "
-    "reads as UTF-8 only by accident: if this is one, check its texts)";
+const std::string kLatin1 =
+    "DEMO.TXT line 1: byte 0xE0 after a letter shows on the terminal as "
+    "U+03B1 (in Windows-1252 and Latin-1 it is U+00E0); 1 line holds such "
+    "bytes: if this file was saved as ANSI or Latin-1, save it as UTF-8";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LineEndTest,
     testing::Values(
         FileLines{"", {}, {}},
-        // A CR in the data: lines end at CR or CR LF, as in DOS files.
+        // CR LF, a lone CR and a lone LF each end a line, in any mix.
         FileLines{"a\r\nb\rc", {"a", "b", "c"}, {}},
         FileLines{"a\r\r\nb\r\n", {"a", "", "b"}, {}},
-        FileLines{"\ra\n\n\r\r", {"", "a\n\n", ""}, {kLoneLf2}},
-        FileLines{"a\r\nb\nc\r\n", {"a", "b\nc"}, {kLoneLf2}},
-        FileLines{"a\nb\r",
-                  {"a\nb"},
-                  {"DEMO.TXT line 1: LF without CR kept as a character of "
-                   "the line, since the file's lines end at CR"}},
-        FileLines{
-            std::string("\0\t\xFF\r", 4), {std::string("\0\t\xFF", 3)}, {}},
-        // No CR before the end of the data: lines end at LF.
         FileLines{"a\nb\nc\n", {"a", "b", "c"}, {}},
         FileLines{"\na\n\nb", {"", "a", "", "b"}, {}},
+        FileLines{"\ra\n\n\r\r", {"", "a", "", "", ""}, {}},
+        FileLines{"a\r\nb\nc\r\n", {"a", "b", "c"}, {}},
+        FileLines{"a\nb\r", {"a", "b"}, {}},
+        FileLines{"a\n\rb\n\r\n", {"a", "", "b", ""}, {}},
+        FileLines{
+            std::string("\0\t\xFF\r", 4), {std::string("\0\t\xFF", 3)}, {}},
         FileLines{"a\nb\x1A\r\n", {"a", "b"}, {}},
         // A byte-order mark at the very start is skipped, and only there.
         FileLines{"\xEF\xBB\xBF"
@@ -106,31 +101,59 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         FileLines{"a\n\xEF\xBB\xBF",
                   {"a", "?"},
-                  {"DEMO.TXT line 2: UTF-8 converted to code page 437 (a "
-                   "code page 437 file reads as UTF-8 only by accident: if "
-                   "this is one, check its texts)",
-                   "DEMO.TXT line 2: U+FEFF has no code page 437 form for a "
+                  {"DEMO.TXT line 2: U+FEFF has no code page 437 form for a "
                    "text, written as \"?\""}},
         // Valid UTF-8 data with a character beyond ASCII is converted,
-        // comment lines included, with every line end.
+        // comment lines included, with every line end, and quietly where
+        // every character has its code page 437 byte.
         FileLines{"1 >\xC3\xA0 \xC3\xA8\r\n' \xC3\xB9\r\n",
                   {"1 >\x85 \x8A", "' \x97"},
-                  {kConverted1}},
-        FileLines{"\xC3\xA0\n\xE2\x94\x9C\n", {"\x85", "\xC3"}, {kConverted1}},
+                  {}},
+        FileLines{"\xC3\xA0\n\xE2\x94\x9C\n", {"\x85", "\xC3"}, {}},
+        // The others in their plain forms, else as "?", each noted.
         FileLines{"1 >\xE2\x82\xAC\xE2\x86\x92\r2 >\xF0\x9F\x98\x80",
-                  {"1 >??", "2 >?"},
-                  {kConverted1,
-                   "DEMO.TXT line 1: 2 characters with no code page 437 form "
-                   "for a text (the first U+20AC), written as \"?\"",
+                  {"1 >EUR?", "2 >?"},
+                  {"DEMO.TXT line 1: U+20AC has no code page 437 form for a "
+                   "text, written as \"EUR\"",
+                   "DEMO.TXT line 1: U+2192 has no code page 437 form for a "
+                   "text, written as \"?\"",
                    "DEMO.TXT line 2: U+1F600 has no code page 437 form for a "
                    "text, written as \"?\""}},
+        FileLines{"\xE2\x80\x9CS\xC3\x8C\xE2\x80\x9D\xE2\x80\xA6\n",
+                  {"\"SI'\"..."},
+                  {"DEMO.TXT line 1: 4 characters with no code page 437 "
+                   "form for a text written in plain forms (the first "
+                   "U+201C as \"\"\")"}},
         // Only the data counts: what follows 0x1A is never read.
-        FileLines{"\xC3\xA0\r\x1A\x85", {"\x85"}, {kConverted1}},
+        FileLines{"\xC3\xA0\r\x1A\x85", {"\x85"}, {}},
         // Data that is not valid UTF-8 anywhere keeps its bytes, also
         // where a part of it would pass; so does a cut-off character.
         FileLines{"\xC3\xA0\r\n\x85\r\n", {"\xC3\xA0", "\x85"}, {}},
         FileLines{"\xC3\xA0\r\xC3", {"\xC3\xA0", "\xC3"}, {}},
-        FileLines{"\xC3\xA0\r\xC3\x1A\xA0", {"\xC3\xA0", "\xC3"}, {}}));
+        FileLines{"\xC3\xA0\r\xC3\x1A\xA0", {"\xC3\xA0", "\xC3"}, {}},
+        // Accented letters as Windows-1252 and Latin-1 write them: one
+        // notice for the file, at its first, with the count of lines.
+        FileLines{"1 >Velocit\xE0\r\n", {"1 >Velocit\xE0"}, {kLatin1}},
+        FileLines{"1 >Citt\xE0 alta\n2 >Perch\xE9\x1A",
+                  {"1 >Citt\xE0 alta", "2 >Perch\xE9"},
+                  {"DEMO.TXT line 1: byte 0xE0 after a letter shows on the "
+                   "terminal as U+03B1 (in Windows-1252 and Latin-1 it is "
+                   "U+00E0); 2 lines hold such bytes: if this file was saved "
+                   "as ANSI or Latin-1, save it as UTF-8"}},
+        FileLines{"\n\rQUALIT\xC0\tOK \xE8\xE8 L\xC0L\xC8x",
+                  {"", "", "QUALIT\xC0\tOK \xE8\xE8 L\xC0L\xC8x"},
+                  {"DEMO.TXT line 3: byte 0xC0 after a letter shows on the "
+                   "terminal as U+2514 (in Windows-1252 and Latin-1 it is "
+                   "U+00C0); 1 line holds such bytes: if this file was saved "
+                   "as ANSI or Latin-1, save it as UTF-8"}},
+        // Not between letters, or below 0xC0: code page 437 as it stands.
+        FileLines{"\xE0x\r5\xE0x\rx\xE0"
+                  "5\rx\xBF\r",
+                  {"\xE0x", "5\xE0x",
+                   "x\xE0"
+                   "5",
+                   "x\xBF"},
+                  {}}));
 
 TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
   EXPECT_EQ(linesOf("\x1A"
@@ -162,11 +185,11 @@ TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
     return lines;
   };
   EXPECT_EQ(linesOf(head + "\ny\r"), with({"y"}));
-  EXPECT_EQ(linesOf(head + "y\n"), with({"y\n"}));
+  EXPECT_EQ(linesOf(head + "y\n"), with({"y"}));
   EXPECT_EQ(linesOf(head + "\x1A"
                            "y\r"),
             with({}));
-  // A UTF-8 character cut by the edge; the look-ahead reads on.
+  // A UTF-8 character cut by the edge.
   std::string cut = head.substr(0, edge - 1) + "\xC3\xA0";
   Lines converted = before;
   converted.back() += "\x85";
@@ -177,42 +200,18 @@ TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
   EXPECT_EQ(linesOf(cut + "\r\x85"), kept);
 }
 
-TEST_F(MessageFileReaderTest, AnswersFoundBlocksAhead) {
-  // The CR that makes lone LFs characters, the byte that makes the data no
-  // UTF-8, each some blocks after the question came up.
+TEST_F(MessageFileReaderTest, TheWholeDataDecidesWhateverItsLength) {
+  // The byte that makes the data no UTF-8 lies far beyond the first byte
+  // beyond ASCII (further than any reader's block, or 4 MiB).
   std::string lines;
-  while (lines.size() < 200'000) lines += "' comment line\n";
-  EXPECT_EQ(linesOf(lines).size(), lines.size() / 15);
-  fake::resetFiles();
-  EXPECT_EQ(endingMessage([&] { linesOf(lines + "\r"); }),
-            "Errore fatale (15)");  // one line of 200 kB, as ever
-  fake::resetFiles();
+  while (lines.size() < 5 * 1024 * 1024) lines += "' comment line\n";
   std::string utf8 = "1 >\xC3\xA0\n" + lines;
   EXPECT_EQ(linesOf(utf8)[0], "1 >\x85");
   fake::resetFiles();
-  EXPECT_EQ(linesOf(utf8 + "\x85")[0], "1 >\xC3\xA0");
-}
-
-TEST_F(MessageFileReaderTest, LookingAheadStopsAtItsLimitAndReadsAsDos) {
-  std::string lfLines;
-  while (lfLines.size() <= kLookAheadLimit + 100) lfLines += "' comment line\n";
-  EXPECT_EQ(endingMessage([&] { linesOf(lfLines); }), "Errore fatale (15)");
-  EXPECT_EQ(run.notices,
-            std::vector<std::string>{
-                "DEMO.TXT line 1: no CR and no end of data within 4 MiB of "
-                "the first LF: lines end at CR, as in a DOS file"});
-
-  fake::resetFiles();
-  std::string crLines = "1 >\xC3\xA0\r\n";
-  while (crLines.size() <= kLookAheadLimit + 100)
-    crLines += "' comment line\r\n";
-  startRun();
-  EXPECT_EQ(linesOf(crLines)[0], "1 >\xC3\xA0");
-  EXPECT_EQ(run.notices,
-            std::vector<std::string>{
-                "DEMO.TXT line 1: no end of data within 4 MiB of the first "
-                "byte beyond ASCII: read as code page 437, not checked for "
-                "UTF-8"});
+  Lines kept = linesOf(utf8 + "\x85\r");
+  EXPECT_EQ(kept.size(), lines.size() / 15 + 2);
+  EXPECT_EQ(kept[0], "1 >\xC3\xA0");
+  EXPECT_EQ(run.notices, std::vector<std::string>{});
 }
 
 TEST_F(MessageFileReaderTest, RandomFilesFollowTheRulesAndDosFilesTheOldOne) {
@@ -221,7 +220,7 @@ TEST_F(MessageFileReaderTest, RandomFilesFollowTheRulesAndDosFilesTheOldOne) {
   // UTF-8, and UTF-8 characters.
   const std::vector<std::string> pieces = {
       "a",        "1 >",          " ",    "\r",       "\r",
-      "\n",       "\n",           "\x1A", "\x85",     "\x8A",
+      "\n",       "\r\n",         "\x1A", "\x85",     "\x8A",
       "\xC3\xA0", "\xE2\x94\x9C", "\xC3", "\xE2\x82", "\xEF\xBB\xBF"};
   std::mt19937 random(7);
   int dosFiles = 0;
@@ -245,22 +244,42 @@ TEST_F(MessageFileReaderTest, RandomFilesFollowTheRulesAndDosFilesTheOldOne) {
 }
 
 TEST_F(MessageFileReaderTest, LongestLineIsKeptOneLongerFails15) {
+  // The length is that of the text the line gives, after any conversion.
+  auto times = [](std::size_t count, const std::string& piece) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+  };
   std::string longest(kMaxLineLength, 'x');
-  EXPECT_EQ(linesOf(longest + "\r\n"), Lines{longest});
-  fake::resetFiles();
-  EXPECT_EQ(linesOf(longest + "\n"), Lines{longest});
-  fake::resetFiles();
-  EXPECT_EQ(endingMessage([&] { linesOf(longest + "y\r\n"); }),
-            "Errore fatale (15)");
-  fake::resetFiles();
-  // The length is that of the line in the file, before any conversion.
-  std::string utf8;
-  while (utf8.size() < kMaxLineLength) utf8 += "\xC3\xA0";
-  EXPECT_EQ(linesOf(utf8 + "\n"),
-            Lines{std::string(kMaxLineLength / 2, '\x85')});
-  fake::resetFiles();
-  EXPECT_EQ(endingMessage([&] { linesOf(utf8 + "x\n"); }),
-            "Errore fatale (15)");
+  struct Case {
+    std::string line;
+    std::string text;  ///< empty: the line fails with 15
+  };
+  const Case cases[] = {
+      {longest, longest},
+      {longest + "y", ""},
+      {times(kMaxLineLength, "\xC3\xA0"), std::string(kMaxLineLength, '\x85')},
+      {times(kMaxLineLength + 1, "\xC3\xA0"), ""},
+      {times(kMaxLineLength, "\xF0\x9F\x98\x80"),
+       std::string(kMaxLineLength, '?')},
+      {times(kMaxLineLength, "\xF0\x9F\x98\x80") + "x", ""},
+      {times(kMaxLineLength / 3, "\xE2\x80\xA6") + "ab",
+       times(kMaxLineLength / 3, "...") + "ab"},
+      {times(kMaxLineLength / 3, "\xE2\x80\xA6") + "abc", ""},
+  };
+  for (const Case& c : cases) {
+    for (std::string end : {"\r\n", "\n"}) {
+      SCOPED_TRACE(testing::Message() << c.line.size() << " bytes");
+      fake::resetFiles();
+      if (c.text.empty()) {
+        EXPECT_EQ(endingMessage([&] { linesOf(c.line + end + "x\r"); }),
+                  "Errore fatale (15)");
+      } else {
+        startRun();
+        EXPECT_EQ(linesOf(c.line + end + "x\r"), (Lines{c.text, "x"}));
+      }
+    }
+  }
 }
 
 TEST_F(MessageFileReaderTest, ReadingPastTheEndFails62) {
@@ -304,10 +323,13 @@ TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
   EXPECT_EQ(run.notices,
             std::vector<std::string>{"DEMO.TXT: Input/output error"});
   fake::resetFiles();
-  // A refusal while looking ahead, at the third read of a file of LF lines.
+  // A refusal in the first pass, at the third read.
   fake::files().failCall(fake::Op::kRead, 3, EIO);
   EXPECT_EQ(endingMessage([&] { linesOf("ab\ncd\nef\n", 2); }),
             "Errore fatale (72)");
+  fake::resetFiles();
+  fake::files().failNext(fake::Op::kRewind, EIO);
+  EXPECT_EQ(endingMessage([&] { linesOf("ab\ncd\n"); }), "Errore fatale (72)");
   fake::resetFiles();
   // A folder of that name does not even open.
   fake::files().addFolder("DEMO.TXT");
@@ -320,12 +342,23 @@ TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
 
 TEST_F(MessageFileReaderTest, ARepeatedReadGoesOnWithWhatWasHeld) {
   // 52 has the step carried out again; the bytes held stay held, so the
-  // line read again is the whole line, and a look-ahead goes on.
-  fake::files().failCall(fake::Op::kRead, 2, EBADF);
-  EXPECT_EQ(linesOf("abcdef\r\ngh\r", 3), (Lines{"abcdef", "gh"}));
+  // line read again is the whole line, and the first pass goes on. Each
+  // read of either pass is refused once in turn.
+  for (int call = 1; call <= 12; ++call) {
+    SCOPED_TRACE("read " + std::to_string(call));
+    for (std::string file : {"abcdef\r\ngh\r", "\xC3\xA0\r\nb\r\n"}) {
+      fake::resetFiles();
+      startRun();
+      Lines whole = linesOf(file);
+      fake::resetFiles();
+      startRun();
+      fake::files().failCall(fake::Op::kRead, call, EBADF);
+      EXPECT_EQ(linesOf(file, 3), whole);
+    }
+  }
   fake::resetFiles();
-  fake::files().failCall(fake::Op::kRead, 2, EBADF);
-  EXPECT_EQ(linesOf("\xC3\xA0\r\nb\r\n", 3), (Lines{"\x85", "b"}));
+  fake::files().failNext(fake::Op::kRewind, EBADF);
+  EXPECT_EQ(linesOf("\xC3\xA0\r\nb\r\n"), (Lines{"\x85", "b"}));
 }
 
 }  // namespace

@@ -98,7 +98,45 @@ std::optional<std::uint8_t> cp437TextByteOf(char32_t code) {
       table.begin(), table.end(), code,
       [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
   if (found == table.end() || found->first != code) return std::nullopt;
+  if (found->second == 0xFF) return std::nullopt;  // the fill of a slot
   return found->second;
+}
+
+std::optional<std::string_view> plainFormOf(char32_t code) {
+  switch (code) {
+    case U'\u00A0':
+      return " ";
+    case U'\u00C0':
+    case U'\u00C1':
+      return "A'";
+    case U'\u00C8':
+      return "E'";
+    case U'\u00CC':
+    case U'\u00CD':
+      return "I'";
+    case U'\u00D2':
+    case U'\u00D3':
+      return "O'";
+    case U'\u00D9':
+    case U'\u00DA':
+      return "U'";
+    case U'\u2018':
+    case U'\u2019':
+      return "'";
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u201E':
+      return "\"";
+    case U'\u2013':
+    case U'\u2014':
+      return "-";
+    case U'\u2026':
+      return "...";
+    case U'\u20AC':
+      return "EUR";
+    default:
+      return std::nullopt;
+  }
 }
 
 ConvertedLine utf8ToCp437(std::string_view utf8) {
@@ -123,6 +161,10 @@ ConvertedLine utf8ToCp437(std::string_view utf8) {
     i += character.length;
     if (std::optional<std::uint8_t> byte = cp437TextByteOf(character.code)) {
       line.text.push_back(static_cast<char>(*byte));
+    } else if (std::optional<std::string_view> plain =
+                   plainFormOf(character.code)) {
+      if (line.plain++ == 0) line.firstPlain = character.code;
+      line.text.append(*plain);
     } else {
       unconvertible(character.code);
     }

@@ -33,21 +33,29 @@ Utf8Character firstUtf8Character(std::string_view bytes);
 
 /// The code page 437 byte that shows `code` in a message text: nothing for
 /// a character that code page 437 lacks or draws only with a control byte
-/// (below 0x20, or 0x7F), which would end the data or the line or not show.
-/// ASCII is not asked about: it stays as it is.
+/// (below 0x20, or 0x7F), which would end the data or the line or not show,
+/// nor for the no-break space, whose 0xFF is what fills a slot after its
+/// text. ASCII is not asked about: it stays as it is.
 std::optional<std::uint8_t> cp437TextByteOf(char32_t code);
+
+/// The plain ASCII form a text gives a character that has no code page 437
+/// byte, where it has one that a reader of the terminal takes for it
+/// ("E'" for "È", "EUR" for "€"); nothing for every other character.
+std::optional<std::string_view> plainFormOf(char32_t code);
 
 /// A line converted, and the characters that had no code page 437 form.
 struct ConvertedLine {
   Text text;
   std::size_t unconvertible = 0;  ///< characters written as "?"
   char32_t firstUnconvertible = 0;
+  std::size_t plain = 0;  ///< characters written in their plain forms
+  char32_t firstPlain = 0;
 };
 
 /// A line of UTF-8 as code page 437: ASCII bytes unchanged, every other
-/// character as its byte, or "?" where it has none. A byte that starts no
-/// character counts as one that has no form (the reader converts only
-/// valid UTF-8, so there is none).
+/// character as its byte, else as its plain form, else as "?". A byte that
+/// starts no character counts as one that has no form (the reader converts
+/// only valid UTF-8, so there is none).
 ConvertedLine utf8ToCp437(std::string_view utf8);
 
 /// "U+00E0": how the notices name a character.

@@ -52,8 +52,9 @@ enum class Op {
   kSetOwner,
   kLookUp,
   kCheckRegular,
+  kRewind,
 };
-constexpr std::size_t kOpCount = 15;
+constexpr std::size_t kOpCount = 16;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;

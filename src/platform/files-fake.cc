@@ -346,6 +346,14 @@ int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
   return 0;
 }
 
+int rewindFile(FileHandle& file) {
+  if (int error = fake::enter(Op::kRewind)) return error;
+  fake::OpenFile* open = fake::openFileOf(file);
+  if (!open) return EBADF;
+  open->position = 0;
+  return 0;
+}
+
 int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
              std::size_t& written) {
   written = 0;

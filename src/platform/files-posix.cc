@@ -157,6 +157,10 @@ int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
   }
 }
 
+int rewindFile(FileHandle& file) {
+  return lseek(descriptorOf(file), 0, SEEK_SET) == 0 ? 0 : errno;
+}
+
 int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
              std::size_t& written) {
   written = 0;

@@ -284,6 +284,13 @@ int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
   return 0;
 }
 
+int rewindFile(FileHandle& file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)
+             ? 0
+             : lastRefusal();
+}
+
 int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,
              std::size_t& written) {
   written = 0;

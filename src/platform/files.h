@@ -125,6 +125,9 @@ int createExclusive(const std::string& path, unsigned mode, FileHandle& file);
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
              std::size_t& got);
 
+/// Moves to the start of the file, where the next read begins.
+int rewindFile(FileHandle& file);
+
 /// write(2) until all is written or the system refuses; written says how far
 /// it got either way.
 int writeAll(FileHandle& file, const std::uint8_t* data, std::size_t size,

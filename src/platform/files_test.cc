@@ -82,6 +82,19 @@ TEST_F(FilesTest, WrittenFileReadsBackAndListsAlone) {
   EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
 }
 
+TEST_F(FilesTest, ARewoundFileIsReadAgainFromItsStart) {
+  put("DEMO.TXT", "abcdef");
+  FileHandle file;
+  ASSERT_EQ(openForReading(in("DEMO.TXT"), file), 0);
+  std::uint8_t buffer[8];
+  std::size_t got = 0;
+  ASSERT_EQ(readSome(file, buffer, 4, got), 0);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(rewindFile(file), 0);
+  ASSERT_EQ(readSome(file, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abcdef");
+}
+
 TEST_F(FilesTest, CreateExclusiveRefusesAnExistingName) {
   put("DEMO.EPR", "old");
   FileHandle file;

@@ -82,8 +82,45 @@ TEST(MessageFileEndToEnd, Utf8AccentsReachTheImageAsCodePage437) {
   ASSERT_TRUE(compiled.image.has_value());
   EXPECT_EQ(slot(*compiled.image, 0).substr(0, 10),
             "\x85 \x8A \x8D \x95 \x97\xFF");
-  EXPECT_TRUE(contains(compiled.errors, "zolmar: ")) << compiled.errors;
-  EXPECT_TRUE(contains(compiled.errors, "UTF-8")) << compiled.errors;
+  EXPECT_EQ(compiled.errors, "");  // every character has its byte
+}
+
+TEST(MessageFileEndToEnd, MixedLineEndsGiveTheImageOfTheFileSavedWithCrLf) {
+  const std::string crLf =
+      "SLAVE 4\r\n22 >PRESSIONE BASSA\r\n23 >TEMPERATURA 80\xC2\xB0"
+      "C\r\n24 >PULIRE IL FILTRO\r\n25 >FINE CICLO\r\n";
+  const Compiled dos = compileInTerminal(crLf);
+  ASSERT_TRUE(dos.image.has_value());
+  EXPECT_EQ(slot(*dos.image, 23).substr(0, 15), "TEMPERATURA 80\xF8");
+  const std::string mixed[] = {
+      // A Linux file with one line pasted from a customer's file.
+      "SLAVE 4\n22 >PRESSIONE BASSA\n23 >TEMPERATURA 80\xC2\xB0"
+      "C\r\n24 >PULIRE IL FILTRO\n25 >FINE CICLO\n",
+      // A CR LF file with a line added by echo ... >>.
+      "SLAVE 4\r\n22 >PRESSIONE BASSA\r\n23 >TEMPERATURA 80\xC2\xB0"
+      "C\r\n24 >PULIRE IL FILTRO\r\n25 >FINE CICLO\n",
+      // A CR LF file without a last line end, then sed -i '$a ...'.
+      "SLAVE 4\r\n22 >PRESSIONE BASSA\r\n23 >TEMPERATURA 80\xC2\xB0"
+      "C\n24 >PULIRE IL FILTRO\n25 >FINE CICLO\n"};
+  for (const std::string& file : mixed) {
+    SCOPED_TRACE(file);
+    const Compiled compiled = compileInTerminal(file);
+    EXPECT_EQ(compiled.counter, dos.counter);
+    EXPECT_EQ(compiled.image, dos.image);
+    EXPECT_EQ(compiled.errors, "");
+  }
+}
+
+TEST(MessageFileEndToEnd, ALatin1FileIsNotedOnceAndKeptAsItStands) {
+  const Compiled compiled = compileInTerminal(
+      "1 >PRONTA\r\n2 >Velocit\xE0 alta\r\n3 >Qualit\xE0\r\n");
+  ASSERT_TRUE(compiled.image.has_value());
+  EXPECT_EQ(slot(*compiled.image, 3).substr(0, 8), "Qualit\xE0\xFF");
+  EXPECT_EQ(compiled.errors,
+            "zolmar: DEMO.TXT line 2: byte 0xE0 after a letter shows on the "
+            "terminal as U+03B1 (in Windows-1252 and Latin-1 it is U+00E0); 2 "
+            "lines hold such bytes: if this file was saved as ANSI or "
+            "Latin-1, save it as UTF-8\n");
 }
 
 TEST(MessageFileEndToEnd, AByteOrderMarkAtTheStartIsSkipped) {

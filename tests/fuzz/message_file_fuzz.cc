@@ -1,5 +1,6 @@
 // The message-file reader over arbitrary bytes, held to the reading rules
-// written out plainly in tests/support/message_file_rules.h.
+// written out plainly in tests/support/message_file_rules.h: the data split
+// at every CR LF, lone CR and lone LF.
 //
 // Input: see message_file_input.h; the short reads are 1 to 256 bytes
 // long, so that they split CR LF pairs, byte-order marks and UTF-8
@@ -7,8 +8,8 @@
 // whole and in short reads. Both times the lines must be those of the
 // rules (with failure 15 where a line is too long, after the lines before
 // it), with the same notices, lines of printable ASCII; and a DOS file,
-// whose data holds a CR and is not valid UTF-8, must give the lines of the
-// old rule, which it has always given.
+// whose data holds a CR, no lone LF and is not converted, must give the
+// lines of the old rule, which it has always given.
 #include <cstddef>
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 // The rules by which a message file is read, written out plainly over the
-// whole file at once, for tests that hold the reader to them: the old rule
-// that DOS files have always been read by, and the rule of today, which
-// gives a DOS file the same lines.
+// whole file at once, for tests that hold the reader to them: the rule of
+// today, and the old rule that DOS files have always been read by, which
+// gives a DOS file without a lone LF the same lines.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +30,21 @@ inline bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
-/// A DOS file: its data holds a CR and is not valid UTF-8. Such a file is
-/// read by the old rule whatever else it holds (a byte-order mark at its
-/// start aside, which the old rule kept as line 1's first bytes).
-inline bool isDosFile(std::string_view file) {
-  std::string_view data = dataOf(file);
-  return data.find('\r') != std::string_view::npos && !isValidUtf8(data);
+inline bool isConverted(std::string_view data) {
+  return asciiLength(data) < data.size() && isValidUtf8(data);
+}
+
+inline std::string replaced(std::string text, std::string_view from, char to) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::string_view(text).substr(i).starts_with(from)) {
+      out += to;
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 /// The lines of a file, or where a line was too long: the lines before it,
@@ -45,18 +54,19 @@ struct Reading {
   bool tooLong = false;
 };
 
-/// The data split at each `lineEnd`, CR LF counting as one where the line
-/// end is CR; a last line needs no line end.
-inline Reading splitLines(std::string_view data, char lineEnd) {
+/// The lines of the data, each converted by `convert`, until one is too
+/// long; a last line needs no line end.
+template <class Convert>
+Reading splitAt(std::string_view data, char lineEnd, Convert convert) {
   Reading reading;
   while (!data.empty()) {
     std::size_t end = data.find(lineEnd);
-    std::string_view line = data.substr(0, end);
+    std::string line = convert(data.substr(0, end));
     if (line.size() > kMaxLineLength) {
       reading.tooLong = true;
       return reading;
     }
-    reading.lines.emplace_back(line);
+    reading.lines.push_back(std::move(line));
     if (end == std::string_view::npos) break;
     data.remove_prefix(end + 1);
     if (lineEnd == '\r' && data.starts_with('\n')) data.remove_prefix(1);
@@ -64,23 +74,42 @@ inline Reading splitLines(std::string_view data, char lineEnd) {
   return reading;
 }
 
+inline std::string asItStands(std::string_view line) {
+  return std::string(line);
+}
+
 /// The old rule: a line ends at CR or CR LF, a lone LF is a character, the
 /// data ends at the first 0x1A; nothing else means anything.
 inline Reading dosLinesOf(std::string_view file) {
-  return splitLines(dataOf(file), '\r');
+  return splitAt(dataOf(file), '\r', asItStands);
 }
 
-/// Today's rule: a byte-order mark at the start skipped; the old rule where
-/// the data holds a CR, else lines that end at LF; and where the data is
-/// valid UTF-8 with a character beyond ASCII, each line converted to code
-/// page 437. (The reader's look-ahead limit lies beyond the files used.)
+/// A DOS file that today's rule reads as the old one: its data holds a CR
+/// and an LF only right after a CR, and is not converted (a byte-order
+/// mark at its start aside, which the old rule kept as line 1's first
+/// bytes).
+inline bool isDosFile(std::string_view file) {
+  std::string_view data = dataOf(file);
+  for (std::size_t lf = data.find('\n'); lf != std::string_view::npos;
+       lf = data.find('\n', lf + 1)) {
+    if (lf == 0 || data[lf - 1] != '\r') return false;
+  }
+  return data.find('\r') != std::string_view::npos && !isConverted(data);
+}
+
+/// Today's rule: a byte-order mark at the start skipped; every CR LF, then
+/// every lone CR made an LF, and the data split at each LF; where the data
+/// is valid UTF-8 with a character beyond ASCII, each line converted to
+/// code page 437, whose length then counts.
 inline Reading linesOf(std::string_view file) {
   if (file.starts_with("\xEF\xBB\xBF")) file.remove_prefix(3);
   std::string_view data = dataOf(file);
-  bool holdsCr = data.find('\r') != std::string_view::npos;
-  Reading reading = splitLines(data, holdsCr ? '\r' : '\n');
-  if (asciiLength(data) < data.size() && isValidUtf8(data)) {
-    for (std::string& line : reading.lines) line = utf8ToCp437(line).text;
+  std::string split =
+      replaced(replaced(std::string(data), "\r\n", '\n'), "\r", '\n');
+  if (isConverted(data)) {
+    return splitAt(split, '\n', [](std::string_view line) {
+      return utf8ToCp437(line).text;
+    });
   }
-  return reading;
+  return splitAt(split, '\n', asItStands);
 }
