@@ -112,6 +112,7 @@ bool keyboardNeedsLook(Run& run) {
 void takeBreakRequest(Run& run) {
   if (!run.breakRequested) return;
   run.keys.clear();
+  explainOutsideEnd(run, OutsideEnd::kStopped, "a break request");
   endRun(run, kExitFailed);
 }
 
@@ -128,6 +129,13 @@ void holdTicks(Run& run, std::int64_t ticks) {
 /// The notices, once the terminal is the shell's again, so that they
 /// follow the last screen instead of landing inside it.
 void writeNotices(Run& run) {
+  // Every end that failed is explained where it comes; this is for an end
+  // that was not, so that no failed run is silent.
+  if (run.exitStatus == kExitFailed && run.failureCause.empty()) {
+    explainFailure(run,
+                   "the run failed and the tool kept no cause: report "
+                   "it, with the command line");
+  }
   std::string lines;
   for (const std::string& notice : run.notices) {
     lines += "zolmar: " + notice + "\n";
@@ -211,7 +219,12 @@ void serviceSignals(Run& run) {
   for (;;) {
     PendingSignals signals = takePendingSignals();
     if (signals.interrupt) run.breakRequested = true;
-    if (signals.terminate) endRun(run, kExitFailed);
+    if (signals.terminate) {
+      std::string_view by = signals.terminatedBy;
+      explainOutsideEnd(run, OutsideEnd::kStopped,
+                        by.empty() ? "a request to end" : by);
+      endRun(run, kExitFailed);
+    }
     if (signals.stop) {
       suspend(run);
       takeBack(run);

@@ -198,9 +198,11 @@ TEST_F(MessageFileReaderTest, LookingAheadStopsAtItsLimitAndReadsAsDos) {
   while (lfLines.size() <= kLookAheadLimit + 100) lfLines += "' comment line\n";
   EXPECT_EQ(endingMessage([&] { linesOf(lfLines); }), "Errore fatale (15)");
   EXPECT_EQ(run.notices,
-            std::vector<std::string>{
+            (std::vector<std::string>{
                 "DEMO.TXT line 1: no CR and no end of data within 4 MiB of "
-                "the first LF: lines end at CR, as in a DOS file"});
+                "the first LF: lines end at CR, as in a DOS file",
+                "failure 15: a line of the message file is longer than 32750 "
+                "bytes: split it"}));
 
   fake::resetFiles();
   std::string crLines = "1 >\xC3\xA0\r\n";
