@@ -155,6 +155,14 @@ void noteOnThisLine(Run& run, const MessageFileReader& reader,
   noteOnLine(run, reader.path, reader.linesRead + 1, what);
 }
 
+/// Failure 15, with the file and the line for standard error.
+[[noreturn]] void failLineTooLong(const MessageFileReader& reader) {
+  fail(failure::kLineTooLong,
+       reader.path + " line " + std::to_string(reader.linesRead + 1) +
+           ": longer than " + std::to_string(kMaxLineLength) +
+           " bytes: split it into lines");
+}
+
 std::string limitText() {
   return std::to_string(kLookAheadLimit / (1024 * 1024)) + " MiB";
 }
@@ -232,7 +240,7 @@ Text takeLine(Run& run, MessageFileReader& reader, bool& holdsLoneLf) {
     std::string_view rest = held(reader).substr(length);
     std::size_t plain = plainBytesIn(reader, rest);
     length += plain;
-    if (length > kMaxLineLength) fail(failure::kLineTooLong);
+    if (length > kMaxLineLength) failLineTooLong(reader);
     if (plain == rest.size()) continue;
     auto byte = static_cast<std::uint8_t>(rest[plain]);
     if (byte == kEndOfData) break;  // left for atEnd to see
@@ -252,7 +260,7 @@ Text takeLine(Run& run, MessageFileReader& reader, bool& holdsLoneLf) {
         break;
       }
       holdsLoneLf = true;
-      if (++length > kMaxLineLength) fail(failure::kLineTooLong);
+      if (++length > kMaxLineLength) failLineTooLong(reader);
       continue;
     }
     decideConversion(run, reader);  // the file's first byte above 0x7F

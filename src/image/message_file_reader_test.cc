@@ -201,8 +201,8 @@ TEST_F(MessageFileReaderTest, LookingAheadStopsAtItsLimitAndReadsAsDos) {
             (std::vector<std::string>{
                 "DEMO.TXT line 1: no CR and no end of data within 4 MiB of "
                 "the first LF: lines end at CR, as in a DOS file",
-                "failure 15: a line of the message file is longer than 32750 "
-                "bytes: split it"}));
+                "DEMO.TXT line 1: longer than 32750 bytes: split it into "
+                "lines"}));
 
   fake::resetFiles();
   std::string crLines = "1 >\xC3\xA0\r\n";
@@ -252,8 +252,12 @@ TEST_F(MessageFileReaderTest, LongestLineIsKeptOneLongerFails15) {
   fake::resetFiles();
   EXPECT_EQ(linesOf(longest + "\n"), Lines{longest});
   fake::resetFiles();
-  EXPECT_EQ(endingMessage([&] { linesOf(longest + "y\r\n"); }),
+  EXPECT_EQ(endingMessage([&] { linesOf("1 >a\r\n" + longest + "y\r\n"); }),
             "Errore fatale (15)");
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{
+                "DEMO.TXT line 2: longer than 32750 bytes: split it into "
+                "lines"});
   fake::resetFiles();
   // The length is that of the line in the file, before any conversion.
   std::string utf8;
