@@ -1,7 +1,9 @@
 #include "compiler/compile.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "compiler/tokenizer.h"
 #include "console/run_control.h"
@@ -27,10 +29,51 @@ struct CompileState {
   std::array<std::int64_t, kMessageCount> definedOn{};
 };
 
+constexpr std::string_view kSlaveForm =
+    "a slave line is \"SLAVE N\", N from 1 to 31";
+constexpr std::string_view kMessageForm =
+    "a message line is \"N >TEXT\", N from 0 to 894";
+constexpr std::string_view kLineForm =
+    "a line is \"N >TEXT\", \"SLAVE N\", a comment or blank";
+
+bool allDigits(std::string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+/// A number word as the cause shows it: a very long one cut short.
+std::string shownNumber(std::string_view digits) {
+  constexpr std::size_t kShown = 12;
+  if (digits.size() <= kShown) return std::string(digits);
+  return std::string(digits.substr(0, kShown)) + "...";
+}
+
+/// The line error screen, with its cause for standard error: the file, the
+/// line, what is wrong in English and the form expected. Words of the line
+/// other than numbers are not repeated, since they may hold any byte.
+[[noreturn]] void lineError(Run& run, const CompileState& state,
+                            std::string_view reason, std::string_view wrong,
+                            std::string_view form) {
+  std::string cause =
+      state.source + " line " + std::to_string(state.lineCount) + ": ";
+  cause.append(wrong).append(": ").append(form);
+  explainFailure(run, std::move(cause));
+  showLineError(run, state.lineCount, reason);
+}
+
 void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
-  if (!words.word3.empty()) showLineError(run, state.lineCount, kSlaveSyntax);
+  if (!words.word3.empty()) {
+    lineError(run, state, kSlaveSyntax, "more after the slave number",
+              kSlaveForm);
+  }
   if (!checkNumber(words.word2, 1, 31)) {
-    showLineError(run, state.lineCount, kBadSlave);
+    std::string wrong =
+        words.word2.empty() ? std::string("SLAVE without a number")
+        : allDigits(words.word2)
+            ? "slave number " + shownNumber(words.word2) + " is outside 1 to 31"
+            : std::string("the slave number is not a number");
+    lineError(run, state, kBadSlave, wrong, kSlaveForm);
   }
   setSlave(state.image, numberValue(words.word2));
 }
@@ -39,7 +82,9 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
                       const Text& line) {
   int n = numberValue(words.word1);
   if (words.word2.empty() || words.word2[0] != '>') {
-    showLineError(run, state.lineCount, kMessageSyntax);
+    lineError(run, state, kMessageSyntax,
+              "no \">\" before the text of message " + std::to_string(n),
+              kMessageForm);
   }
   // The text is taken from the unchanged line: blanks and apostrophes after
   // the '>' belong to it.
@@ -71,8 +116,13 @@ void compileLine(Run& run, CompileState& state, const Text& line) {
     slaveStatement(run, state, words);
   } else if (isMessageNumber) {
     messageStatement(run, state, words, line);
+  } else if (allDigits(words.word1)) {
+    lineError(
+        run, state, kBadStatement,
+        "message number " + shownNumber(words.word1) + " is outside 0 to 894",
+        kMessageForm);
   } else {
-    showLineError(run, state.lineCount, kBadStatement);
+    lineError(run, state, kBadStatement, "not a statement", kLineForm);
   }
 }
 

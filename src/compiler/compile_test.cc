@@ -250,6 +250,7 @@ TEST_F(CompileTest, EmptyTextBlanksItsSlotAndStillCountsAsHighest) {
 struct BadLine {
   std::string line;
   std::string reason;
+  std::string cause;  ///< on standard error, after "DEMO.TXT line 3: "
 };
 
 class CompileLineErrorTest : public CompileTest,
@@ -264,7 +265,15 @@ TEST_P(CompileLineErrorTest, ShowsTheReasonWithTheLineNumber) {
   EXPECT_EQ(rowText(run.screen, 24), "Premere un tasto...");
   EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier image");
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"DEMO.TXT line 3: " + GetParam().cause});
 }
+
+const std::string kSlaveForm = "a slave line is \"SLAVE N\", N from 1 to 31";
+const std::string kMessageForm =
+    "a message line is \"N >TEXT\", N from 0 to 894";
+const std::string kLineForm =
+    "a line is \"N >TEXT\", \"SLAVE N\", a comment or blank";
 
 const std::string kBadStatement = "Istruzione non valida.";
 const std::string kSlaveSyntax = "Usare sintassi:   SLAVE 1 \xF6 31";
@@ -274,13 +283,31 @@ const std::string kMessageSyntax = "Usare sintassi:   0 \xF6 894 >TESTO";
 INSTANTIATE_TEST_SUITE_P(
     Lines, CompileLineErrorTest,
     testing::Values(
-        BadLine{"SLAVE 0", kBadSlave}, BadLine{"SLAVE 32", kBadSlave},
-        BadLine{"SLAVE", kBadSlave}, BadLine{"Slave x", kBadSlave},
-        BadLine{"SLAVE 3 4", kSlaveSyntax}, BadLine{"SLAVE x 4", kSlaveSyntax},
-        BadLine{"12>Hello", kBadStatement}, BadLine{"895 >x", kBadStatement},
-        BadLine{"-1 >x", kBadStatement}, BadLine{"MESSAGE 1 >x", kBadStatement},
-        BadLine{"12 Hello", kMessageSyntax}, BadLine{"12", kMessageSyntax},
-        BadLine{"12 'x >y", kMessageSyntax}));
+        BadLine{"SLAVE 0", kBadSlave,
+                "slave number 0 is outside 1 to 31: " + kSlaveForm},
+        BadLine{"SLAVE 0032", kBadSlave,
+                "slave number 0032 is outside 1 to 31: " + kSlaveForm},
+        BadLine{
+            "SLAVE 12345678901234567890", kBadSlave,
+            "slave number 123456789012... is outside 1 to 31: " + kSlaveForm},
+        BadLine{"SLAVE", kBadSlave, "SLAVE without a number: " + kSlaveForm},
+        BadLine{"Slave x", kBadSlave,
+                "the slave number is not a number: " + kSlaveForm},
+        BadLine{"SLAVE 3 4", kSlaveSyntax,
+                "more after the slave number: " + kSlaveForm},
+        BadLine{"SLAVE x 4", kSlaveSyntax,
+                "more after the slave number: " + kSlaveForm},
+        BadLine{"12>Hello", kBadStatement, "not a statement: " + kLineForm},
+        BadLine{"895 >x", kBadStatement,
+                "message number 895 is outside 0 to 894: " + kMessageForm},
+        BadLine{"-1 >x", kBadStatement, "not a statement: " + kLineForm},
+        BadLine{"MESSAGE 1 >x", kBadStatement, "not a statement: " + kLineForm},
+        BadLine{"12 Hello", kMessageSyntax,
+                "no \">\" before the text of message 12: " + kMessageForm},
+        BadLine{"012", kMessageSyntax,
+                "no \">\" before the text of message 12: " + kMessageForm},
+        BadLine{"12 'x >y", kMessageSyntax,
+                "no \">\" before the text of message 12: " + kMessageForm}));
 
 TEST_F(CompileTest, LineCountDoesNotWrapOnLongFiles) {
   std::string source;

@@ -40,8 +40,8 @@ Screen screenFor(const TerminalFacts& facts) {
 }
 
 /// Why the cursor cannot go where a screen puts it: the terminal is smaller
-/// than the screens need. Said once: a failure screen that fails on the
-/// same terminal adds nothing to it.
+/// than the screens need. A failure screen that then fails on the same
+/// terminal adds no line of its own (lastResortReport).
 std::string tooSmallCause(const Run& run) {
   std::string needed;
   if (run.screen.rows < kScreenRowsNeeded) {
@@ -52,12 +52,9 @@ std::string tooSmallCause(const Run& run) {
     needed += std::to_string(kScreenColsNeeded) + " columns";
   }
   if (needed.empty()) return {};
-  std::string cause = "this terminal has " + std::to_string(run.screen.cols) +
-                      "x" + std::to_string(run.screen.rows) +
-                      "; the screens need at least " + needed;
-  bool said = std::find(run.notices.begin(), run.notices.end(), cause) !=
-              run.notices.end();
-  return said ? std::string() : cause;
+  return "this terminal has " + std::to_string(run.screen.cols) + "x" +
+         std::to_string(run.screen.rows) + "; the screens need at least " +
+         needed;
 }
 
 /// Output that is not a terminal: the rows changed since the last lines,
@@ -141,6 +138,7 @@ bool keyboardNeedsLook(Run& run) {
 void takeBreakRequest(Run& run) {
   if (!run.breakRequested) return;
   run.keys.clear();
+  explainOutsideEnd(run, OutsideEnd::kStopped, "a break request");
   endRun(run, kExitFailed);
 }
 
@@ -157,6 +155,13 @@ void holdTicks(Run& run, std::int64_t ticks) {
 /// The notices, once the terminal is the shell's again, so that they
 /// follow the last screen instead of landing inside it.
 void writeNotices(Run& run) {
+  // Every end that failed is explained where it comes; this is for an end
+  // that was not, so that no failed run is silent.
+  if (run.exitStatus == kExitFailed && run.failureCause.empty()) {
+    explainFailure(run,
+                   "the run failed and the tool kept no cause: report "
+                   "it, with the command line");
+  }
   std::string lines;
   for (const std::string& notice : run.notices) {
     lines += "zolmar: " + notice + "\n";
@@ -274,7 +279,12 @@ void serviceSignals(Run& run) {
   for (;;) {
     PendingSignals signals = takePendingSignals();
     if (signals.interrupt) run.breakRequested = true;
-    if (signals.terminate) endRun(run, kExitFailed);
+    if (signals.terminate) {
+      std::string_view by = signals.terminatedBy;
+      explainOutsideEnd(run, OutsideEnd::kStopped,
+                        by.empty() ? "a request to end" : by);
+      endRun(run, kExitFailed);
+    }
     if (signals.stop) {
       suspend(run);
       takeBack(run);

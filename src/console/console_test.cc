@@ -378,7 +378,9 @@ TEST_F(ConsoleTest, ACursorOutsideTheScreenIsFatal5) {
   takeConsole();
   EXPECT_EQ(endStatusOf([&] { moveCursor(run, 26, 1); }), kExitFailed);
   EXPECT_EQ(row(22), "Errore fatale (5)");
-  EXPECT_TRUE(run.notices.empty()) << "80x25 is not too small";
+  // 80x25 is not too small: the failure's meaning, not the terminal's size.
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{"failure 5: an invalid argument"});
 }
 
 // Where a screen goes beyond a small terminal, standard error says why,
@@ -637,4 +639,122 @@ TEST_F(ConsoleTest, AContinueAloneRedrawsTheScreen) {
   EXPECT_TRUE(frames()[0].clearFirst);
   EXPECT_EQ(frames()[0].rowText(1), "abc");
   EXPECT_EQ(frames()[0].col, 4);
+}
+
+// Every end that fails leaves one line on standard error that says why, and
+// only one: the first cause stands, and what then ends its error screen (a
+// key, a break, a signal) adds nothing. A run that did its job is silent.
+TEST_F(ConsoleTest, EveryFailedEndSaysWhyOnceOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(::Run&)> body;  ///< ends the run
+    std::string diagnostics;
+    int status = kExitFailed;
+  };
+  const PendingSignals sigterm{.terminate = true, .terminatedBy = "SIGTERM"};
+  const PendingSignals sighup{.terminate = true, .terminatedBy = "SIGHUP"};
+  const Case cases[] = {
+      {"a failure with its cause",
+       [](::Run& r) {
+         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+       },
+       "zolmar: X.TXT: missing\n"},
+      {"a failure that knows no cause",
+       [](::Run& r) { runStep(r, [] { fail(failure::kOutOfMemory); }); },
+       "zolmar: failure 7: not enough memory, or the system could not start "
+       "a thread: close other programs and run it again\n"},
+      {"a code the tool has no words for",
+       [](::Run& r) { runStep(r, [] { fail(200); }); },
+       "zolmar: failure 200: the tool knows no cause: report it, with the "
+       "command line\n"},
+      {"a break request",
+       [](::Run& r) {
+         fake::signalAt(fake::nowNs(), PendingSignals{.interrupt = true});
+         writeText(r, "x");
+       },
+       "zolmar: a break request ended the run\n"},
+      {"SIGTERM",
+       [&](::Run& r) {
+         fake::signalAt(fake::nowNs(), sigterm);
+         writeText(r, "x");
+       },
+       "zolmar: SIGTERM ended the run\n"},
+      {"SIGHUP",
+       [&](::Run& r) {
+         fake::signalAt(fake::nowNs(), sighup);
+         writeText(r, "x");
+       },
+       "zolmar: SIGHUP ended the run\n"},
+      {"a signal, told by the stage at work",
+       [&](::Run& r) {
+         r.outsideEndCause = [](OutsideEnd end, std::string_view by) {
+           return std::string(end == OutsideEnd::kStopped ? "stopped" : "?") +
+                  " by " + std::string(by);
+         };
+         fake::signalAt(fake::nowNs(), sigterm);
+         writeText(r, "x");
+       },
+       "zolmar: stopped by SIGTERM\n"},
+      {"the timeout, with no stage to tell it",
+       [](::Run& r) {
+         arm(r);
+         fake::advanceClockBy(21 * kSecond);
+         writeText(r, "x");
+       },
+       "zolmar: the terminal did not answer in 20 s\n"},
+      {"a signal in the key wait of a failure screen",
+       [&](::Run& r) {
+         fake::terminal().inputEnds = false;
+         fake::signalAt(fake::nowNs() + 2 * kSecond, sigterm);
+         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+       },
+       "zolmar: X.TXT: missing\n"},
+      {"a break pending as the failure screen starts",
+       [](::Run& r) {
+         fake::signalAt(fake::nowNs(), PendingSignals{.interrupt = true});
+         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+       },
+       "zolmar: X.TXT: missing\n"},
+      {"an end that nothing explained",
+       [](::Run& r) { endRun(r, kExitFailed); },
+       "zolmar: the run failed and the tool kept no cause: report it, with "
+       "the command line\n"},
+      {"a run that did its job",
+       [](::Run& r) {
+         addNotice(r, "DEMO.TXT line 2: a notice");
+         endRun(r, kExitDone);
+       },
+       "zolmar: DEMO.TXT line 2: a notice\n", kExitDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run = ::Run{};
+    fake::resetTerminal();
+    fake::terminal().inputEnds = true;
+    takeConsole();
+    EXPECT_EQ(endStatusOf([&] { c.body(run); }), c.status);
+    giveConsoleBack(run);
+    EXPECT_EQ(fake::terminal().diagnostics, c.diagnostics);
+  }
+}
+
+// The last-resort report follows the cause of the screen that failed, and
+// says what the report on the screen stands for.
+TEST_F(ConsoleTest, TheLastResortReportAddsItsLineToTheCause) {
+  fake::terminal().facts.rows = 10;
+  fake::terminal().facts.cols = 20;
+  takeConsole();
+  EXPECT_EQ(endStatusOf([&] {
+              runStep(run, [] { fail(failure::kFileNotFound, "X: missing"); });
+            }),
+            kExitFailed);
+  // 20 columns: the report wraps at its blank after "pgm-ctr:".
+  const std::string report = row(2) + " " + row(3);
+  giveConsoleBack(run);
+  EXPECT_EQ(fake::terminal().diagnostics,
+            "zolmar: X: missing\nzolmar: the error screen could not be "
+            "shown: \"" +
+                report +
+                "\" instead; this terminal has 20x10; the screens need at "
+                "least 24 rows\n");
 }

@@ -39,5 +39,10 @@ constexpr std::int64_t ticksForSeconds(std::int64_t seconds) {
   return (seconds * 1'193'180 + 32'768) / 65'536;
 }
 
+/// Ticks as the nearest whole number of seconds (364: 20 s), for people.
+constexpr std::int64_t secondsForTicks(std::int64_t ticks) {
+  return (ticks * 65'536 + 596'590) / 1'193'180;
+}
+
 /// 10 bits (start, 8 data, stop) at 4800 bit/s, rounded up: 2.083 ms.
 constexpr std::int64_t kByteTimeNs = (10 * 1'000'000'000LL + 4'799) / 4'800;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -27,6 +29,12 @@ struct NoticeTally {
   std::string kind;
   std::int64_t count = 0;
   std::size_t moreLine = 0;  ///< its index in the notices, once there is one
+};
+
+/// The ends that come to a run from outside the flow of its stages.
+enum class OutsideEnd {
+  kTimeout,  ///< the terminal timeout expired
+  kStopped,  ///< a break request, or a request to end (SIGTERM, SIGHUP)
 };
 
 /// Everything the console keeps for one run, from setUpConsole to
@@ -67,4 +75,14 @@ struct Run {
   // to standard error once the console has been given back.
   std::vector<std::string> notices;
   std::vector<NoticeTally> noticeTallies;  ///< of the counted notices
+  /// The notice that says why the run failed, empty until one does. The
+  /// first cause stands: a key, a break or a signal that then ends an error
+  /// screen adds none.
+  std::string failureCause;
+  int exitStatus = -1;  ///< as endRun was given it; -1 until then
+  /// What the stage at work makes of an end from outside its flow, as the
+  /// line that explains it (`by`: "a break request", "SIGTERM", ...; empty
+  /// for the timeout). Unset where the run's own line says all there is.
+  std::function<std::string(OutsideEnd end, std::string_view by)>
+      outsideEndCause;
 };

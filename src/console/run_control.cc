@@ -33,13 +33,59 @@ std::string failureMessage(FailureCode code) {
   }
 }
 
+/// What a code means, for a failure whose step knew no cause of its own.
+std::string meaningOf(FailureCode code) {
+  using namespace failure;
+  switch (code) {
+    case kInvalidArgument:
+      return "an invalid argument";
+    case kOutOfMemory:
+      return "not enough memory, or the system could not start a thread: "
+             "close other programs and run it again";
+    case kLineTooLong:
+      return "a line of the message file is longer than 32750 bytes: "
+             "split it";
+    case kDeviceTimeout:
+      return "CTS or DSR of the serial port not asserted: check the cable "
+             "and the adapter";
+    case kNotOpen:
+      return "a file or the serial port used while not open, " +
+             std::to_string(kMaxRepetitions + 1) + " times in a row";
+    case kDeviceIoError:
+      return "a device input/output error, " +
+             std::to_string(kMaxRepetitions + 1) + " times in a row";
+    case kReadPastEnd:
+      return "a read past the end of the message file";
+    case kDeviceUnavailable:
+      return "the COM device is not available";
+    case kReceiveOverflow:
+      return "more than 256 bytes arrived unasked: is something else "
+             "talking on this line?";
+    default:
+      return "the tool knows no cause: report it, with the command line";
+  }
+}
+
 /// A failure during a failure screen: reported on the screen as it stands,
-/// with no step, beep or key wait that could fail again.
-[[noreturn]] void lastResortReport(Run& run, FailureCode code, int place) {
+/// with no step, beep or key wait that could fail again; on standard error
+/// it follows the cause of the screen that failed.
+[[noreturn]] void lastResortReport(Run& run, const Failure& failure,
+                                   int place) {
+  const std::string report =
+      "Error" + numberText(failure.code) + " at pgm-ctr:" + numberText(place);
   newLineModel(run.screen);
-  writeModel(run.screen,
-             "Error" + numberText(code) + " at pgm-ctr:" + numberText(place));
+  writeModel(run.screen, report);
   run.dirty = true;
+  const std::string cause = causeOf(failure);
+  // The screen failed for the reason already given (a terminal too small
+  // for every screen): that line says it all.
+  if (cause != run.failureCause) {
+    std::string line =
+        "the error screen could not be shown: \"" + report + "\" instead; " +
+        cause;
+    addNotice(run, line);
+    if (run.failureCause.empty()) run.failureCause = line;
+  }
   endRun(run, kExitFailed);
 }
 
@@ -62,6 +108,7 @@ void actOnExpiry(Run& run) {
   timeout.expired = false;
   timeout.armed = false;
   timeout.showing = true;
+  explainOutsideEnd(run, OutsideEnd::kTimeout);
   showErrorScreen(run, kTimeoutMessage, Disarm::kNowhere);
 }
 
@@ -101,14 +148,14 @@ void handleFailure(Run& run, const Failure& failure, int place,
   // A repetition that then succeeds leaves nothing to say.
   bool repeated =
       !run.handling && isRepeated(code) && repetitions < kMaxRepetitions;
-  if (!repeated && !failure.cause.empty()) addNotice(run, failure.cause);
-  if (run.handling) lastResortReport(run, code, place);
+  if (run.handling) lastResortReport(run, failure, place);
   run.handling = true;
   if (repeated) {
     ++repetitions;
     run.handling = false;
     return;
   }
+  explainFailure(run, causeOf(failure));
   showErrorScreen(run, failureMessage(code), Disarm::kAfterBeep);
 }
 
@@ -182,4 +229,32 @@ void disarm(Run& run) {
   });
 }
 
-void endRun(Run&, int exitStatus) { throw RunEnded{exitStatus}; }
+void endRun(Run& run, int exitStatus) {
+  run.exitStatus = exitStatus;
+  throw RunEnded{exitStatus};
+}
+
+void explainFailure(Run& run, std::string line) {
+  if (!run.failureCause.empty()) return;
+  run.failureCause = line;
+  addNotice(run, std::move(line));
+}
+
+void explainOutsideEnd(Run& run, OutsideEnd end, std::string_view by) {
+  if (!run.failureCause.empty()) return;
+  std::string line;
+  if (run.outsideEndCause) line = run.outsideEndCause(end, by);
+  if (line.empty()) {
+    line = end == OutsideEnd::kTimeout
+               ? "the terminal did not answer in " +
+                     std::to_string(secondsForTicks(run.timeout.period)) + " s"
+               : std::string(by) + " ended the run";
+  }
+  explainFailure(run, std::move(line));
+}
+
+std::string causeOf(const Failure& failure) {
+  if (!failure.cause.empty()) return failure.cause;
+  return "failure " + std::to_string(failure.code) + ": " +
+         meaningOf(failure.code);
+}

@@ -39,6 +39,17 @@ void disarm(Run& run);
 /// file or the port has closed it on the way out.
 [[noreturn]] void endRun(Run& run, int exitStatus);
 
+/// Keeps the line that says why the run fails, for standard error, unless
+/// the run has one already: the first cause stands.
+void explainFailure(Run& run, std::string line);
+
+/// Explains an end from outside the stages' flow by what the stage at work
+/// makes of it (Run::outsideEndCause), or else by the end alone.
+void explainOutsideEnd(Run& run, OutsideEnd end, std::string_view by = {});
+
+/// The line for a failure: its own cause, or what its code means.
+std::string causeOf(const Failure& failure);
+
 /// Exit status of a run that did what was asked (or showed the usage screen)
 /// and of every other end.
 constexpr int kExitDone = 0;

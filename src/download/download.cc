@@ -2,11 +2,15 @@
 // image stream with its kilobyte count, and the terminal's result byte.
 #include "download/download.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/pc_clock.h"
 #include "console/run_control.h"
 #include "download/serial_link.h"
 #include "image/image_file.h"
@@ -20,11 +24,100 @@ constexpr std::uint8_t kEqualiseFailed = 0x1F;
 constexpr std::uint8_t kWritten = 0x00;
 constexpr std::uint8_t kWriteFailed = 0xFF;
 
+/// Where the download stands, for the line that explains an end: what the
+/// terminal holds of the image by then.
+struct Progress {
+  enum class Phase { kReadyWait, kStream, kResultWait, kWrittenReported };
+  Phase phase = Phase::kReadyWait;
+  long requests = 0;             ///< request bytes sent in the ready wait
+  std::size_t sent = 0;          ///< image bytes sent
+  std::size_t total = 0;         ///< image bytes the stream sends
+  std::int64_t secondsLeft = 0;  ///< of the timeout, as the result wait began
+};
+
+/// What an end at this moment leaves on the terminal, and what to do. Once
+/// the last byte is out the stream is over, whatever comes before the
+/// result wait begins.
+std::string leftBehind(const Progress& progress) {
+  using Phase = Progress::Phase;
+  if (progress.phase == Phase::kReadyWait)
+    return "none of the image was sent: the terminal is unchanged";
+  if (progress.phase == Phase::kWrittenReported)
+    return "the terminal had reported the image written";
+  if (progress.phase == Phase::kStream && progress.sent < progress.total) {
+    return std::to_string(progress.sent) + " of " +
+           std::to_string(progress.total) +
+           " bytes were sent: the terminal's memory is incomplete, "
+           "download again";
+  }
+  return "the whole image was sent (" + std::to_string(progress.total) +
+         " bytes) but no result came: the terminal's memory may be "
+         "incomplete, download again";
+}
+
+/// Carries out a step on the line: a failure of the line is told with what
+/// the download leaves behind at that moment.
+template <class Step>
+auto onTheLine(Run& run, const Progress& progress, Step&& step,
+               StepPlace where = {__builtin_FILE(), __builtin_LINE()}) {
+  return runStep(
+      run,
+      [&] {
+        try {
+          return step();
+        } catch (Failure& failure) {
+          if (!failure.cause.empty())
+            failure.cause += "; " + leftBehind(progress);
+          throw;
+        }
+      },
+      where);
+}
+
+/// The line for an end from outside the download's flow: the timeout of
+/// either wait, a break request or a request to end.
+std::string outsideEndLine(const SerialLink& link, const Progress& progress,
+                           const TerminalTimeout& timeout, OutsideEnd end,
+                           std::string_view by) {
+  using Phase = Progress::Phase;
+  const std::string& port = link.label;
+  if (end == OutsideEnd::kStopped) {
+    return port + ": " + std::string(by) + " ended the download; " +
+           leftBehind(progress);
+  }
+  if (progress.phase == Phase::kReadyWait) {
+    return port + ": no answer from the terminal in " +
+           std::to_string(secondsForTicks(timeout.period)) + " s, " +
+           std::to_string(progress.requests) +
+           " requests sent: is it switched on, and is its cable on this "
+           "port?";
+  }
+  return port + ": the image went out (" + std::to_string(progress.total) +
+         " bytes) but no result came in the " +
+         std::to_string(progress.secondsLeft) +
+         " s left: the terminal's memory may be incomplete, download again";
+}
+
+/// Explains the end for standard error and shows the error screen of one
+/// of the terminal's answers.
+[[noreturn]] void showAnswer(Run& run, const SerialLink& link,
+                             std::uint8_t answer, std::string_view message,
+                             std::string_view meaning) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string cause = link.label + ": the terminal answered 0x";
+  cause += kHex[answer >> 4];
+  cause += kHex[answer & 0xF];
+  cause.append(", ").append(meaning).append(": download again");
+  explainFailure(run, std::move(cause));
+  showErrorScreen(run, message, Disarm::kBeforeKeyWait);
+}
+
 /// The first byte of what is waiting, the rest of the batch discarded;
 /// nothing when nothing is waiting. A 57 raised by the read repeats the
 /// whole step, which then takes the bytes still waiting.
-std::optional<std::uint8_t> takeReply(Run& run, SerialLink& link) {
-  return runStep(run, [&]() -> std::optional<std::uint8_t> {
+std::optional<std::uint8_t> takeReply(Run& run, SerialLink& link,
+                                      const Progress& progress) {
+  return onTheLine(run, progress, [&]() -> std::optional<std::uint8_t> {
     std::size_t waiting = link.waitingCount();
     std::vector<std::uint8_t> batch = link.read(waiting);
     if (batch.empty()) return std::nullopt;
@@ -32,16 +125,21 @@ std::optional<std::uint8_t> takeReply(Run& run, SerialLink& link) {
   });
 }
 
-void send(Run& run, SerialLink& link, std::span<const std::uint8_t> bytes) {
+void send(Run& run, SerialLink& link, const Progress& progress,
+          std::span<const std::uint8_t> bytes) {
   flushScreen(run);  // the send waits for the line
-  runStep(run, [&] { link.send(bytes); });
+  onTheLine(run, progress, [&] { link.send(bytes); });
 }
 
-/// Escape ends the run at once, with no message; other keys are taken and
-/// ignored.
-void endOnEscape(Run& run) {
+/// Escape ends the run at once, with no message on the screen; other keys
+/// are taken and ignored.
+void endOnEscape(Run& run, const SerialLink& link, const Progress& progress) {
   std::optional<Key> key = pollKey(run);
-  if (key && *key == kEscapeKey) endRun(run, kExitFailed);
+  if (key && *key == kEscapeKey) {
+    explainFailure(run,
+                   link.label + ": Escape pressed; " + leftBehind(progress));
+    endRun(run, kExitFailed);
+  }
 }
 
 /// The bytes to count through: pageBytes of image byte 0, so a page count
@@ -62,32 +160,40 @@ std::span<const std::uint8_t> pieceAt(const std::vector<std::uint8_t>& image,
   return std::span(image).subspan(position, 1);
 }
 
-void waitForTerminal(Run& run, SerialLink& link) {
+void waitForTerminal(Run& run, SerialLink& link, Progress& progress) {
   const std::uint8_t request[] = {kRequest};
   for (;;) {
-    send(run, link, request);
-    std::optional<std::uint8_t> reply = takeReply(run, link);
+    send(run, link, progress, request);
+    ++progress.requests;
+    std::optional<std::uint8_t> reply = takeReply(run, link, progress);
     if (reply == kReady) return;
     if (reply == kEraseFailed)
-      showErrorScreen(run, "Errore nella cancellazione FLASH EPROM.",
-                      Disarm::kBeforeKeyWait);
+      showAnswer(run, link, kEraseFailed,
+                 "Errore nella cancellazione FLASH EPROM.",
+                 "it could not erase its flash memory");
     if (reply == kEqualiseFailed)
-      showErrorScreen(run,
-                      "Errore nella scrittura di equalizzazione FLASH EPROM.",
-                      Disarm::kBeforeKeyWait);
-    endOnEscape(run);
+      showAnswer(run, link, kEqualiseFailed,
+                 "Errore nella scrittura di equalizzazione FLASH EPROM.",
+                 "the write that comes before the erase of its flash memory "
+                 "failed");
+    endOnEscape(run, link, progress);
   }
 }
 
 void sendImage(Run& run, SerialLink& link,
-               const std::vector<std::uint8_t>& image) {
+               const std::vector<std::uint8_t>& image, Progress& progress) {
   clearScreen(run);
   moveCursor(run, 24, 1);
   writeText(run, "Kbyte trasferiti = 0");
   std::int16_t count = streamLength(run, image);
+  progress.phase = Progress::Phase::kStream;
+  progress.total = count > 0 ? std::min(std::size_t(count), image.size()) : 0;
   for (std::int16_t i = 1; i <= count; ++i) {
-    endOnEscape(run);
-    send(run, link, pieceAt(image, static_cast<std::size_t>(i - 1)));
+    endOnEscape(run, link, progress);
+    std::span<const std::uint8_t> piece =
+        pieceAt(image, static_cast<std::size_t>(i - 1));
+    send(run, link, progress, piece);
+    progress.sent += piece.size();
     if (i % 1024 == 0) {
       moveCursor(run, 24, 19);
       writeText(run, numberText(i / 1024));
@@ -97,10 +203,14 @@ void sendImage(Run& run, SerialLink& link,
 
 /// No key is looked at here: once the image is out, only the terminal's
 /// answer or the timeout ends the wait.
-[[noreturn]] void waitForResult(Run& run, SerialLink& link) {
+[[noreturn]] void waitForResult(Run& run, SerialLink& link,
+                                Progress& progress) {
+  progress.phase = Progress::Phase::kResultWait;
+  progress.secondsLeft = secondsForTicks(run.timeout.remaining);
   for (;;) {
-    std::optional<std::uint8_t> reply = takeReply(run, link);
+    std::optional<std::uint8_t> reply = takeReply(run, link, progress);
     if (reply == kWritten) {
+      progress.phase = Progress::Phase::kWrittenReported;
       clearScreen(run);
       moveCursor(run, 22, 1);
       writeText(run, "Scrittura FLASH EPROM effettuata.");
@@ -108,16 +218,32 @@ void sendImage(Run& run, SerialLink& link,
       endRun(run, kExitDone);
     }
     if (reply == kWriteFailed)
-      showErrorScreen(run, "Errore nella scrittura FLASH EPROM.",
-                      Disarm::kBeforeKeyWait);
+      showAnswer(run, link, kWriteFailed, "Errore nella scrittura FLASH EPROM.",
+                 "it could not write the image to its flash memory");
     if (!reply) {
       // Nothing came: wait for it until the next clock tick instead of
       // spinning, so that an expiry on that tick is seen at once.
       flushScreen(run);
-      runStep(run, [&] { link.waitForInput(nextTickNs(run)); });
+      onTheLine(run, progress, [&] { link.waitForInput(nextTickNs(run)); });
     }
   }
 }
+
+/// Hands the run the download's reading of the ends that come from outside
+/// its flow, for as long as the download lasts.
+struct OutsideEndsTold {
+  OutsideEndsTold(Run& run, const SerialLink& link, const Progress& progress)
+      : run(run) {
+    run.outsideEndCause = [&run, &link, &progress](OutsideEnd end,
+                                                   std::string_view by) {
+      return outsideEndLine(link, progress, run.timeout, end, by);
+    };
+  }
+  OutsideEndsTold(const OutsideEndsTold&) = delete;
+  OutsideEndsTold& operator=(const OutsideEndsTold&) = delete;
+  ~OutsideEndsTold() { run.outsideEndCause = nullptr; }
+  Run& run;
+};
 
 }  // namespace
 
@@ -139,12 +265,14 @@ void download(Run& run, const std::string& fileName, int port) {
                          sleepWatchingKeyboard(run, deadlineNs);
                        },
                    .betweenWaits = [&run] { serviceSignals(run); }});
+  Progress progress;
+  OutsideEndsTold told(run, link, progress);
   flushScreen(run);
   runStep(run, [&] { link.open(port); });
   arm(run);
-  waitForTerminal(run, link);
+  waitForTerminal(run, link, progress);
   disarm(run);
-  sendImage(run, link, image);
+  sendImage(run, link, image, progress);
   arm(run);
-  waitForResult(run, link);
+  waitForResult(run, link, progress);
 }

@@ -588,3 +588,223 @@ TEST_F(DownloadTest, TheResultWaitSeesTheExpiryOnItsTick) {
   std::int64_t expiryNs = fake::kStartNs + ticksToNs(bellTick);
   EXPECT_LT(fake::terminal().bellNs, expiryNs + kMs);
 }
+
+// Each end of a download leaves its line on standard error: the port and
+// its device, what happened, what the terminal holds by then and what to
+// do. A download that did its job is silent there.
+TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
+  const std::string port = "COM1 (fake-com1): ";
+  const std::string unchanged =
+      "none of the image was sent: the terminal is unchanged";
+  const auto incomplete = [](const DownloadTest& t) {
+    return std::to_string(t.play.image.size()) +
+           " of 28672 bytes were sent: the terminal's memory is incomplete, "
+           "download again";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(DownloadTest&)> arrange;
+    std::function<std::string(const DownloadTest&)> line;  ///< "": none
+  };
+  const Case cases[] = {
+      {"the image written",
+       [](DownloadTest& t) { t.imageFile(imageOfPages(1)); },
+       [](const DownloadTest&) { return std::string(); }},
+      {"answer 0x0F",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.answers = {{0x0F}};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the terminal answered 0x0F, it could not erase its flash "
+                "memory: download again";
+       }},
+      {"answer 0x1F",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.answers = {{0x1F}};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the terminal answered 0x1F, the write that comes before the "
+                "erase of its flash memory failed: download again";
+       }},
+      {"result 0xFF",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.results = {{0xFF}};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the terminal answered 0xFF, it could not write the image to "
+                "its flash memory: download again";
+       }},
+      {"no answer in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = kNever;
+       },
+       [&](const DownloadTest&) {
+         return port + "no answer from the terminal in 20 s, " +
+                std::to_string(fake::sentSerial().size()) +
+                " requests sent: is it switched on, and is its cable on this "
+                "port?";
+       }},
+      {"no result in the time the ready wait left",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = fake::kStartNs + 15 * kSecond;
+         t.play.results = {};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the image went out (256 bytes) but no result came in the 5 s "
+                "left: the terminal's memory may be incomplete, download "
+                "again";
+       }},
+      {"no CTS at open",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         fake::setModemLines(false, true);
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the terminal did not assert CTS in 1.15 s: most likely the "
+                "cable or the adapter does not carry it (link RTS to CTS in "
+                "the PC's connector where it does not), or the terminal is "
+                "off";
+       }},
+      {"neither CTS nor DSR at open",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         fake::setModemLines(false, false);
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the terminal did not assert CTS and DSR in 1.15 s: most "
+                "likely the cable or the adapter does not carry them (link "
+                "RTS to CTS and DTR to DSR in the PC's connector where it "
+                "does not), or the terminal is off";
+       }},
+      {"DSR dropping in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::scheduleModemLines(fake::kStartNs + 1 * kSecond, true, false);
+       },
+       [&](const DownloadTest& t) {
+         return port +
+                "the terminal did not assert DSR in 1.15 s: most likely the "
+                "cable or the adapter does not carry it (link DTR to DSR in "
+                "the PC's connector where it does not), or the terminal is "
+                "off; " +
+                incomplete(t);
+       }},
+      {"the device gone in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = kNever;
+         fake::vanishSerial(fake::kStartNs + 1 * kSecond);
+       },
+       [&](const DownloadTest&) {
+         return port + "the device went away (" + systemReason(EIO) +
+                "): check the adapter's plug and the cable; " + unchanged;
+       }},
+      {"the device gone in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::vanishSerial(fake::kStartNs + 1 * kSecond);
+       },
+       [&](const DownloadTest& t) {
+         return port + "the device went away (" + systemReason(EIO) +
+                "): check the adapter's plug and the cable; " + incomplete(t);
+       }},
+      {"an overflow in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.answers = {Bytes(300, 0x33), {0xFE}};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "more than 256 bytes arrived unasked (is something else "
+                "talking on this line?); " +
+                unchanged;
+       }},
+      {"Escape in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = kNever;
+         fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
+       },
+       [&](const DownloadTest&) {
+         return port + "Escape pressed; " + unchanged;
+       }},
+      {"Escape in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::typeAt(fake::kStartNs + 1 * kSecond, "\x1b");
+       },
+       [&](const DownloadTest& t) {
+         return port + "Escape pressed; " + incomplete(t);
+       }},
+      {"a break request and a key in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(112));
+         fake::signalAt(fake::kStartNs + 1 * kSecond,
+                        PendingSignals{.interrupt = true});
+         fake::typeAt(fake::kStartNs + 1 * kSecond, "x");
+       },
+       [&](const DownloadTest& t) {
+         return port + "a break request ended the download; " + incomplete(t);
+       }},
+      {"SIGHUP in the ready wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = kNever;
+         fake::signalAt(
+             fake::kStartNs + 1 * kSecond,
+             PendingSignals{.terminate = true, .terminatedBy = "SIGHUP"});
+       },
+       [&](const DownloadTest&) {
+         return port + "SIGHUP ended the download; " + unchanged;
+       }},
+      {"SIGTERM in the result wait",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.results = {};
+         fake::signalAt(
+             fake::kStartNs + 2 * kSecond,
+             PendingSignals{.terminate = true, .terminatedBy = "SIGTERM"});
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "SIGTERM ended the download; the whole image was sent (256 "
+                "bytes) but no result came: the terminal's memory may be "
+                "incomplete, download again";
+       }},
+      // The result came, but the break took effect at its text.
+      {"a break request as the result is shown",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.resultDelayNs = 2 * kSecond;
+         fake::signalAt(fake::kStartNs + 1500 * kMs,
+                        PendingSignals{.interrupt = true});
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "a break request ended the download; the terminal had "
+                "reported the image written";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    c.arrange(*this);
+    const int status = runDownload();
+    giveConsoleBack(run);
+    const std::string line = c.line(*this);
+    EXPECT_EQ(status, line.empty() ? kExitDone : kExitFailed);
+    EXPECT_EQ(fake::terminal().diagnostics,
+              line.empty() ? "" : "zolmar: " + line + "\n");
+  }
+}

@@ -94,19 +94,63 @@ bool isGoneError(int error) {
   return error == EIO || error == ENXIO || error == ENODEV;
 }
 
+/// The cause of a device that went away after open, with what the system
+/// said when it did, where the caller's thread saw it.
+[[noreturn]] void failGone(const SerialLink& link, int error = 0) {
+  std::string cause = link.label + ": the device went away";
+  if (error != 0) cause += " (" + systemReason(error) + ")";
+  fail(failure::kDeviceUnavailable,
+       cause + ": check the adapter's plug and the cable");
+}
+
 /// The device refused an operation after open: it has gone (or is no longer
 /// usable, which the user can only mend the same way).
-[[noreturn]] void deviceLost(SerialLink& link) {
+[[noreturn]] void deviceLost(SerialLink& link, int error) {
   {
     std::lock_guard lock(link.shared.mutex);
     link.shared.deviceGone = true;
   }
-  fail(failure::kDeviceUnavailable);
+  failGone(link, error);
 }
 
 void raiseIfGone(SerialLink& link) {
   std::lock_guard lock(link.shared.mutex);
-  if (link.shared.deviceGone) fail(failure::kDeviceUnavailable);
+  if (link.shared.deviceGone) failGone(link);
+}
+
+/// What came in that the caller cannot take: a line error (57) or more
+/// than the buffer holds (69).
+[[noreturn]] void failReceived(const SerialLink& link, FailureCode code) {
+  fail(code,
+       link.label + (code == failure::kReceiveOverflow
+                         ? ": more than 256 bytes arrived unasked (is "
+                           "something else talking on this line?)"
+                         : ": what came in had line errors again and again "
+                           "(framing errors, breaks or overruns): check the "
+                           "cable, and that the terminal sends at 4800 bit/s "
+                           "8N1"));
+}
+
+/// The modem lines that the terminal did not assert, and what to do about
+/// a cable that lacks them.
+std::string missingLinesCause(const SerialLink& link, const ModemLines& lines) {
+  const bool both = !lines.cts && !lines.dsr;
+  const std::int64_t hundredths =
+      (ticksToNs(kModemLinePeriods) + 5'000'000) / 10'000'000;
+  std::string waited = std::to_string(hundredths / 100) + "." +
+                       std::to_string(hundredths % 100 / 10) +
+                       std::to_string(hundredths % 10) + " s";
+  return link.label + ": the terminal did not assert " +
+         (both        ? "CTS and DSR"
+          : lines.cts ? "DSR"
+                      : "CTS") +
+         " in " + waited +
+         ": most likely the cable or the adapter does not carry " +
+         (both ? "them" : "it") + " (link " +
+         (both        ? "RTS to CTS and DTR to DSR"
+          : lines.cts ? "DTR to DSR"
+                      : "RTS to CTS") +
+         " in the PC's connector where it does not), or the terminal is off";
 }
 
 void requireOpen(SerialLink& link) {
@@ -119,9 +163,11 @@ void waitForModemLines(SerialLink& link) {
   std::int64_t startNs = monotonicNs();
   for (int period = 0;; ++period) {
     ModemLines lines;
-    if (readModemLines(link.port, lines) != 0) deviceLost(link);
+    if (int error = readModemLines(link.port, lines)) deviceLost(link, error);
     if (lines.cts && lines.dsr) return;
-    if (period == kModemLinePeriods) fail(failure::kDeviceTimeout);
+    if (period == kModemLinePeriods) {
+      fail(failure::kDeviceTimeout, missingLinesCause(link, lines));
+    }
     sleepTo(link, startNs + ticksToNs(period + 1));
   }
 }
@@ -133,7 +179,9 @@ void waitForLineTime(SerialLink& link) {
   sleepTo(link, link.nextSendNs);
   for (;;) {
     int queued = 0;
-    if (outputQueueLength(link.port, queued) != 0) deviceLost(link);
+    if (int error = outputQueueLength(link.port, queued)) {
+      deviceLost(link, error);
+    }
     if (queued <= 0) return;
     link.waits.sleepUntil(monotonicNs() + queued * kByteTimeNs);
     link.waits.betweenWaits();
@@ -143,10 +191,14 @@ void waitForLineTime(SerialLink& link) {
 void writeOneByte(SerialLink& link, std::uint8_t byte) {
   for (;;) {
     bool written = false;
-    if (writeSerialByte(link.port, byte, written) != 0) deviceLost(link);
+    if (int error = writeSerialByte(link.port, byte, written)) {
+      deviceLost(link, error);
+    }
     if (written) break;
-    if (waitSerialWritable(link.port, monotonicNs() + ticksToNs(1)) != 0)
-      deviceLost(link);
+    if (int error =
+            waitSerialWritable(link.port, monotonicNs() + ticksToNs(1))) {
+      deviceLost(link, error);
+    }
     link.waits.betweenWaits();
   }
   // The next byte's moment follows this one's by deadline, so the pace does
@@ -225,6 +277,7 @@ SerialLink::SerialLink(LinkWaits callerWaits)
 void SerialLink::open(int portNumber) {
   SerialPort opened;
   std::string device = serialDevicePath(portNumber);
+  label = portLabel(portNumber, device);
   if (int error = openSerial(device, opened)) {
     fail(failure::kDeviceUnavailable,
          portRefusalCause(portNumber, device, serialDeviceNamed(portNumber),
@@ -240,8 +293,7 @@ void SerialLink::open(int portNumber) {
   // What came before this moment is not the terminal's answer to us.
   if (int error = flushSerialInput(port)) {
     closeSerial(port);
-    fail(failure::kDeviceUnavailable,
-         portLabel(portNumber, device) + ": " + systemReason(error));
+    fail(failure::kDeviceUnavailable, label + ": " + systemReason(error));
   }
   {
     std::lock_guard lock(shared.mutex);
@@ -255,7 +307,11 @@ void SerialLink::open(int portNumber) {
     reader = startReaderThread([this] { receiveLoop(*this); });
   } catch (const std::system_error&) {
     closeSerial(port);
-    fail(failure::kOutOfMemory);  // the system lacks the resources
+    // The system lacks the resources.
+    fail(failure::kOutOfMemory,
+         label +
+             ": the system could not start the thread that receives "
+             "from the port: close other programs and run it again");
   }
 }
 
@@ -286,12 +342,14 @@ std::vector<std::uint8_t> SerialLink::read(std::size_t n) {
     {
       std::lock_guard lock(shared.mutex);
       while (bytes.size() < n) {
-        if (FailureCode code = takeProblem(shared.buffer)) fail(code);
+        if (FailureCode code = takeProblem(shared.buffer)) {
+          failReceived(*this, code);
+        }
         if (shared.buffer.count == 0) break;
         bytes.push_back(takeByte(shared.buffer));
       }
       if (bytes.size() == n) return bytes;
-      if (shared.deviceGone) fail(failure::kDeviceUnavailable);
+      if (shared.deviceGone) failGone(*this);
     }
     waitSerialInput(port, monotonicNs() + ticksToNs(1));
     waits.betweenWaits();
@@ -306,7 +364,7 @@ void SerialLink::waitForInput(std::int64_t deadlineNs) {
     {
       std::lock_guard lock(shared.mutex);
       if (shared.buffer.count > 0) return;
-      if (shared.deviceGone) fail(failure::kDeviceUnavailable);
+      if (shared.deviceGone) failGone(*this);
     }
     if (monotonicNs() >= deadlineNs) return;
     waitSerialInput(port, deadlineNs);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,9 @@ struct SerialLink {
   void close();
 
   const LinkWaits waits;
+  /// The port as the causes of the link's failures name it, from open on:
+  /// "COM1 (/dev/ttyUSB0)".
+  std::string label;
   SerialPort port;
   std::thread reader;
   std::int64_t nextSendNs = 0;  ///< the earliest moment for the next byte

@@ -346,8 +346,27 @@ TEST_F(SerialLinkTest, ADeviceGoingAwayDuringASendIs68) {
   EXPECT_LT(fake::sentSerial().size(), 1000u);
 }
 
+// What came in that cannot be taken is told with the port it came on.
+TEST_F(SerialLinkTest, ReceiveProblemsNameThePortInTheirCauses) {
+  link.open(1);
+  fake::deliverSerial({{now(), 0x41, true}});
+  ASSERT_EQ(link.waitingCount(), 1u);
+  EXPECT_EQ(causeOf([&] { link.read(1); }),
+            "COM1 (fake-com1): what came in had line errors again and again "
+            "(framing errors, breaks or overruns): check the cable, and that "
+            "the terminal sends at 4800 bit/s 8N1");
+  deliverNow(Bytes(257, 0x11));
+  ASSERT_EQ(link.waitingCount(), 256u);
+  EXPECT_EQ(causeOf([&] { link.read(1); }),
+            "COM1 (fake-com1): more than 256 bytes arrived unasked (is "
+            "something else talking on this line?)");
+}
+
 TEST_F(SerialLinkTest, AReaderThreadThatCannotStartIs7) {
   fake::refuseReaderThread();
+  EXPECT_EQ(causeOf([&] { link.open(1); }),
+            "COM1 (fake-com1): the system could not start the thread that "
+            "receives from the port: close other programs and run it again");
   EXPECT_EQ(codeOf([&] { link.open(1); }), failure::kOutOfMemory);
   EXPECT_FALSE(link.port.isOpen());
   EXPECT_FALSE(fake::serialSnapshot().open);

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     // Nothing but RunEnded should get here; whatever does, the terminal is
     // still given back below and the run counts as failed.
     status = kExitFailed;
+    explainFailure(run,
+                   "the run ended on an error the tool did not expect: "
+                   "report it, with the command line");
   }
   giveConsoleBack(run);
   return status;

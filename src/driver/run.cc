@@ -96,6 +96,10 @@ void runZolmar(Run& run, std::string_view tail) {
   const std::optional<RunOptions> options =
       runStep(run, [&] { return scanOptions(tail); });
   if (!options) {
+    explainFailure(run,
+                   "no option (/C, /1 to /4) before the name: the command "
+                   "line is \"zolmar [/C] [/n] NAME\", as in \"zolmar /C /1 "
+                   "DEMO\"");
     showErrorScreen(run,
                     "Errore: /opzioni non trovate prima del nome del file.",
                     Disarm::kNowhere);

@@ -196,6 +196,14 @@ void noteOnThisLine(Run& run, const MessageFileReader& reader,
   noteOnLine(run, reader.path, reader.linesRead + 1, kind, what);
 }
 
+/// Failure 15, with the file and the line for standard error.
+[[noreturn]] void failLineTooLong(const MessageFileReader& reader) {
+  fail(failure::kLineTooLong,
+       reader.path + " line " + std::to_string(reader.linesRead + 1) +
+           ": longer than " + std::to_string(kMaxLineLength) +
+           " bytes: split it into lines");
+}
+
 std::string hexByte(std::uint8_t byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
@@ -268,7 +276,7 @@ std::string_view findLine(MessageFileReader& reader, std::size_t& ending) {
     std::size_t plain = static_cast<std::size_t>(
         std::find_if(rest.begin(), rest.end(), endsTheLine) - rest.begin());
     length += plain;
-    if (length > limit) fail(failure::kLineTooLong);
+    if (length > limit) failLineTooLong(reader);
     if (plain == rest.size()) continue;
     auto byte = static_cast<std::uint8_t>(rest[plain]);
     if (byte == kLineFeed) ending = 1;
@@ -286,7 +294,7 @@ std::string_view findLine(MessageFileReader& reader, std::size_t& ending) {
 Text convertedLine(Run& run, const MessageFileReader& reader,
                    std::string_view utf8) {
   ConvertedLine line = utf8ToCp437(utf8);
-  if (line.text.size() > kMaxLineLength) fail(failure::kLineTooLong);
+  if (line.text.size() > kMaxLineLength) failLineTooLong(reader);
   if (line.plain == 1) {
     noteOnThisLine(run, reader, kPlainFormKind,
                    {codePointName(line.firstPlain),

@@ -274,6 +274,10 @@ TEST_F(MessageFileReaderTest, LongestLineIsKeptOneLongerFails15) {
       if (c.text.empty()) {
         EXPECT_EQ(endingMessage([&] { linesOf(c.line + end + "x\r"); }),
                   "Errore fatale (15)");
+        EXPECT_EQ(run.notices,
+                  std::vector<std::string>{
+                      "DEMO.TXT line 1: longer than 32750 bytes: split it "
+                      "into lines"});
       } else {
         startRun();
         EXPECT_EQ(linesOf(c.line + end + "x\r"), (Lines{c.text, "x"}));

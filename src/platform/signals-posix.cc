@@ -25,7 +25,8 @@ static_assert(std::atomic<bool>::is_always_lock_free,
               "signal handlers need lock-free flags");
 
 std::atomic<bool> interruptFlag{false};
-std::atomic<bool> terminateFlag{false};
+std::atomic<bool> terminateFlag{false};  ///< SIGTERM
+std::atomic<bool> hangUpFlag{false};     ///< SIGHUP
 std::atomic<bool> stopFlag{false};
 std::atomic<bool> resumeFlag{false};
 
@@ -47,8 +48,10 @@ extern "C" void setSignalFlag(int number) {
       interruptFlag.store(true);
       break;
     case SIGTERM:
-    case SIGHUP:
       terminateFlag.store(true);
+      break;
+    case SIGHUP:
+      hangUpFlag.store(true);
       break;
     case SIGTSTP:
       stopFlag.store(true);
@@ -93,7 +96,11 @@ void restoreSignals() {
 PendingSignals takePendingSignals() {
   PendingSignals pending;
   pending.interrupt = takeFlag(interruptFlag);
-  pending.terminate = takeFlag(terminateFlag);
+  const bool terminated = takeFlag(terminateFlag);
+  const bool hungUp = takeFlag(hangUpFlag);
+  pending.terminate = terminated || hungUp;
+  if (pending.terminate)
+    pending.terminatedBy = terminated ? "SIGTERM" : "SIGHUP";
   pending.stop = takeFlag(stopFlag);
   pending.resume = takeFlag(resumeFlag);
   return pending;

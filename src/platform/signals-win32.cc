@@ -21,6 +21,8 @@ namespace {
 
 std::atomic<bool> interruptFlag{false};
 std::atomic<bool> terminateFlag{false};
+/// The console event that set terminateFlag, as the run names it.
+std::atomic<const char*> terminatedBy{""};
 bool installed = false;
 
 /// Set once the run has given everything back, for a close event to wait on.
@@ -42,6 +44,10 @@ BOOL WINAPI onControlEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      terminatedBy.store(event == CTRL_CLOSE_EVENT ? "the console's close"
+                         : event == CTRL_LOGOFF_EVENT
+                             ? "the user's logoff"
+                             : "the system's shutdown");
       terminateFlag.store(true);
       SetEvent(wakeEvent());
       WaitForSingleObject(givenBackEvent(), kCloseGraceMs);
@@ -83,6 +89,7 @@ PendingSignals takePendingSignals() {
   PendingSignals pending;
   pending.interrupt = takeFlag(interruptFlag);
   pending.terminate = takeFlag(terminateFlag);
+  if (pending.terminate) pending.terminatedBy = terminatedBy.load();
   return pending;
 }
 

@@ -12,6 +12,9 @@
 struct PendingSignals {
   bool interrupt = false;  ///< SIGINT: a break request
   bool terminate = false;  ///< SIGTERM or SIGHUP: end the run now
+  /// What asked the run to end, when terminate is set: "SIGTERM",
+  /// "SIGHUP", or on Windows the console event ("the console's close").
+  const char* terminatedBy = "";
   bool stop = false;       ///< SIGTSTP: give the terminal back and stop
   bool resume = false;     ///< SIGCONT: take the terminal again, redraw
 };

@@ -95,6 +95,7 @@ bool inputHasEnded() {
 
 void merge(PendingSignals& into, const PendingSignals& from) {
   into.interrupt = into.interrupt || from.interrupt;
+  if (from.terminate && !into.terminate) into.terminatedBy = from.terminatedBy;
   into.terminate = into.terminate || from.terminate;
   into.stop = into.stop || from.stop;
   into.resume = into.resume || from.resume;

@@ -410,7 +410,11 @@ TEST(TerminalTest, WriteLinesToAClosedPipeIsDropped) {
 std::string describe(const PendingSignals& pending) {
   std::string text;
   if (pending.interrupt) text += "interrupt ";
-  if (pending.terminate) text += "terminate ";
+  if (pending.terminate) {
+    text += "terminate by ";
+    text += pending.terminatedBy;
+    text += " ";
+  }
   if (pending.stop) text += "stop ";
   if (pending.resume) text += "resume ";
   return text.empty() ? "nothing" : text;
@@ -538,7 +542,7 @@ TEST(SignalTest, ASignalCutsLongWaitsShortAndIsReportedOnce) {
   ASSERT_EQ(child.next(), "ready");
   EXPECT_EQ(signalUntilWoken(child, SIGTERM), "none early");
   child.go();
-  EXPECT_EQ(child.next(), "terminate ");
+  EXPECT_EQ(child.next(), "terminate by SIGTERM ");
   EXPECT_EQ(child.next(), "nothing");
   EXPECT_EQ(signalUntilWoken(child, SIGINT), "early");
   child.go();
@@ -553,8 +557,12 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   sigaction(SIGINT, nullptr, &before);
   installSignalFlags();
   const std::pair<int, const char*> cases[] = {
-      {SIGINT, "interrupt "}, {SIGTERM, "terminate "}, {SIGHUP, "terminate "},
-      {SIGTSTP, "stop "},     {SIGCONT, "resume "},    {SIGPIPE, "nothing"},
+      {SIGINT, "interrupt "},
+      {SIGTERM, "terminate by SIGTERM "},
+      {SIGHUP, "terminate by SIGHUP "},
+      {SIGTSTP, "stop "},
+      {SIGCONT, "resume "},
+      {SIGPIPE, "nothing"},
       {SIGXFSZ, "nothing"},
   };
   for (const auto& [number, expected] : cases) {

@@ -73,14 +73,28 @@ TEST(DownloadEndToEnd, CompilesAndDownloadsTheDemoFile) {
 struct StatusCase {
   const char* answer;
   const char* message;
+  const char* cause;  ///< on standard error, after the port
 };
+
+/// How the causes name the simulator's port.
+std::string portOf(const Simulator& simulator) {
+  const std::string entry = simulator.port();
+  return "COM1 (" + entry.substr(entry.find('=') + 1) + "): ";
+}
 
 TEST(DownloadEndToEnd, ShowsEachStatusScreenOfTheTerminal) {
   for (const StatusCase& c : {
-           StatusCase{"erase-fail", "Errore nella cancellazione FLASH EPROM."},
+           StatusCase{"erase-fail", "Errore nella cancellazione FLASH EPROM.",
+                      "the terminal answered 0x0F, it could not erase its "
+                      "flash memory: download again"},
            StatusCase{"equalise-fail",
-                      "Errore nella scrittura di equalizzazione FLASH EPROM."},
-           StatusCase{"write-fail", "Errore nella scrittura FLASH EPROM."},
+                      "Errore nella scrittura di equalizzazione FLASH EPROM.",
+                      "the terminal answered 0x1F, the write that comes "
+                      "before the erase of its flash memory failed: download "
+                      "again"},
+           StatusCase{"write-fail", "Errore nella scrittura FLASH EPROM.",
+                      "the terminal answered 0xFF, it could not write the "
+                      "image to its flash memory: download again"},
        }) {
     SCOPED_TRACE(c.answer);
     ScratchFolder folder;
@@ -90,6 +104,8 @@ TEST(DownloadEndToEnd, ShowsEachStatusScreenOfTheTerminal) {
     TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
                             {simulator.port()});
     expectErrorScreenAndKey(session, c.message);
+    EXPECT_EQ(session.standardError(),
+              "zolmar: " + portOf(simulator) + c.cause + "\n");
     std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
   }
@@ -110,6 +126,14 @@ TEST(DownloadEndToEnd, SilentTerminalGivesTheTimeoutScreen) {
   ASSERT_TRUE(shown) << "row 2: " << session.row(2);
   expectExpiryWindow(steady_clock::now() - armed);
   expectErrorScreenAndKey(session, kTimeoutMessage);
+  // A request a byte time: some 9600 in the 20 seconds.
+  const std::string errors = session.standardError();
+  EXPECT_TRUE(errors.starts_with("zolmar: " + portOf(simulator) +
+                                 "no answer from the terminal in 20 s, "))
+      << errors;
+  EXPECT_TRUE(errors.ends_with(
+      " requests sent: is it switched on, and is its cable on this port?\n"))
+      << errors;
   std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
 }
@@ -120,6 +144,7 @@ struct ResultWaitCase {
   const char* powerOn;                        ///< seconds the ready wait takes
   std::function<void(TerminalSession&)> act;  ///< once the image is out
   bool timesOut;
+  std::string cause;  ///< on standard error, after the port
 };
 
 TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
@@ -128,8 +153,13 @@ TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
       // seconds the ready wait left run out (about 12 here, not a fresh
       // 20), and its key wait then takes the Escape typed ahead.
       {"Escape, then the rest of the budget", "8",
-       [](TerminalSession& s) { s.type("\x1b"); }, true},
-      {"SIGTERM", "0", [](TerminalSession& s) { s.signal(SIGTERM); }, false},
+       [](TerminalSession& s) { s.type("\x1b"); }, true,
+       "the image went out (1024 bytes) but no result came in the N s left: "
+       "the terminal's memory may be incomplete, download again"},
+      {"SIGTERM", "0", [](TerminalSession& s) { s.signal(SIGTERM); }, false,
+       "SIGTERM ended the download; the whole image was sent (1024 bytes) "
+       "but no result came: the terminal's memory may be incomplete, "
+       "download again"},
   };
   for (const ResultWaitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +189,14 @@ TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
     }
     EXPECT_EQ(session.waitForExit(), 1);
     expectTerminalGivenBack(session);
-    EXPECT_EQ(session.standardError(), "");
+    // What the ready wait left, in whole seconds, is about 12 s here: "N"
+    // stands for it.
+    const std::string errors = session.standardError();
+    const std::size_t n = c.cause.find('N');
+    EXPECT_TRUE(errors.starts_with("zolmar: " + portOf(simulator) +
+                                   c.cause.substr(0, n)))
+        << errors;
+    EXPECT_TRUE(errors.ends_with(c.cause.substr(n + 1) + "\n")) << errors;
     const std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
     EXPECT_TRUE(contains(summary, "Bytes received: 1024\n")) << summary;
@@ -182,6 +219,14 @@ TEST(DownloadEndToEnd, EscapeDuringTheStreamEndsAtOnce) {
   std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, " of 28672 (stream cut short)\n")) << summary;
   EXPECT_TRUE(contains(summary, "Result: none\n")) << summary;
+  // As many bytes as the terminal received: each went out whole.
+  const std::string key = "Bytes received: ";
+  const std::size_t at = summary.find(key) + key.size();
+  const std::string received = summary.substr(at, summary.find(' ', at) - at);
+  EXPECT_EQ(session.standardError(),
+            "zolmar: " + portOf(simulator) + "Escape pressed; " + received +
+                " of 28672 bytes were sent: the terminal's memory is "
+                "incomplete, download again\n");
 }
 
 // No port is there (every COM port names a path that does not exist): a

@@ -329,14 +329,25 @@ TEST(FileFaultsEndToEnd, TooManyOpenFilesIs67AndLeavesEveryFileAsItWas) {
 struct WayOut {
   const char* name;
   std::function<void(TerminalSession&)> act;
+  const char* cause = "";  ///< on standard error, after the port
 };
+
+/// How the causes name the simulator's port.
+std::string portOf(const SimulatorProcess& simulator) {
+  const std::string entry = simulator.port();
+  return "COM1 (" + entry.substr(entry.find('=') + 1) + "): ";
+}
+
+const std::string kUnchanged =
+    "none of the image was sent: the terminal is unchanged";
 
 TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
   // Normal ends, error screens and the timeout are checked where they are
   // tested (the download and compile end-to-end tests, the load tests
   // below); here the ways out that come from outside the flow.
   const WayOut waysOut[] = {
-      {"Escape", [](TerminalSession& s) { s.type("\x1b"); }},
+      {"Escape", [](TerminalSession& s) { s.type("\x1b"); },
+       "Escape pressed; "},
       // A break request takes effect at the next key, which otherwise the
       // ready wait ignores. The key goes once the signal's handler has run,
       // so that the tool sees the request before the key.
@@ -345,9 +356,12 @@ TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
          s.signal(SIGINT);
          ASSERT_TRUE(s.waitUntilDelivered(SIGINT));
          s.type("x");
-       }},
-      {"SIGTERM", [](TerminalSession& s) { s.signal(SIGTERM); }},
-      {"SIGHUP", [](TerminalSession& s) { s.signal(SIGHUP); }},
+       },
+       "a break request ended the download; "},
+      {"SIGTERM", [](TerminalSession& s) { s.signal(SIGTERM); },
+       "SIGTERM ended the download; "},
+      {"SIGHUP", [](TerminalSession& s) { s.signal(SIGHUP); },
+       "SIGHUP ended the download; "},
   };
   for (const WayOut& way : waysOut) {
     SCOPED_TRACE(way.name);
@@ -363,7 +377,8 @@ TEST(TerminalGivenBackEndToEnd, EveryWayOutOfTheReadyWait) {
     way.act(session);
     EXPECT_EQ(session.waitForExit(), 1);
     expectTerminalGivenBack(session);
-    EXPECT_EQ(session.standardError(), "") << "nothing to say on these ends";
+    EXPECT_EQ(session.standardError(),
+              "zolmar: " + portOf(simulator) + way.cause + kUnchanged + "\n");
     // The port was given back: the simulator saw the exchange end.
     const std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
@@ -384,6 +399,9 @@ TEST(TerminalGivenBackEndToEnd, AHungUpTerminalEndsTheRunAndFreesThePort) {
   // Nothing to restore on a terminal that is gone; the run must not hang
   // on it.
   EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.standardError(), "zolmar: " + portOf(simulator) +
+                                         "SIGHUP ended the download; " +
+                                         kUnchanged + "\n");
   const std::string summary = simulator.summary();
   EXPECT_TRUE(simulator.ended()) << summary;
 }
@@ -433,6 +451,8 @@ struct LineFaultCase {
   int pages;
   std::string message;  ///< row 22 at the end
   std::string summaryHas;
+  std::string causeStart = "";  ///< on standard error, after the port
+  std::string causeEnd = "";
 };
 
 TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
@@ -452,7 +472,11 @@ TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
        112,
        "Dispositivo COM non disponibile.",
        "Bytes received: 1000 of 28672 (stream cut short)\n"
-       "Device vanished after 1000 bytes of the image\n"},
+       "Device vanished after 1000 bytes of the image\n",
+       // With the system's words in between, where it had some.
+       "the device went away",
+       "check the adapter's plug and the cable; 1000 of 28672 bytes were "
+       "sent: the terminal's memory is incomplete, download again\n"},
   };
   for (const LineFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,6 +499,15 @@ TEST(LineFaultsEndToEnd, TheToolCopesWithWhatTheLineDoes) {
       expectErrorScreenAndKey(session, c.message);
       // 1000 bytes take about 2 s; the whole stream would take a minute.
       EXPECT_LT(steady_clock::now() - start, seconds(10));
+    }
+    const std::string errors = session.standardError();
+    if (c.causeStart.empty()) {
+      EXPECT_EQ(errors, "") << "a run that did its job is quiet";
+    } else {
+      EXPECT_TRUE(
+          errors.starts_with("zolmar: " + portOf(simulator) + c.causeStart))
+          << errors;
+      EXPECT_TRUE(errors.ends_with(c.causeEnd)) << errors;
     }
     // The simulator saves what it received once it has seen the port
     // closed, which may be a moment after the tool has ended.

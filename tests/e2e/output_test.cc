@@ -434,8 +434,12 @@ TEST(OutputEndToEnd, ADumbTerminalGetsPlainLinesAndItsKeysAreWaitedFor) {
                                           environment, WindowSize{23, 80});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(run.waitedForTheKey);
-    EXPECT_TRUE(
-        run.output.ends_with(kSlaveError + "\r\n" + kPressAKey + "\r\n"))
+    // Standard error's line comes after the terminal is given back.
+    const std::string cause =
+        "zolmar: BAD.TXT line 1: more after the slave number: a slave line "
+        "is \"SLAVE N\", N from 1 to 31\r\n";
+    EXPECT_TRUE(run.output.ends_with(kSlaveError + "\r\n" + kPressAKey +
+                                     "\r\n" + cause))
         << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
   }

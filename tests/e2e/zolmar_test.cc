@@ -52,6 +52,10 @@ TEST(ZolmarEndToEnd, TailWithoutOptionsWaitsForAKeyAndFails) {
   TerminalSession session(kZolmar, {"DEMO"}, folder.path);
   expectErrorScreenAndKey(
       session, "Errore: /opzioni non trovate prima del nome del file.");
+  EXPECT_EQ(session.standardError(),
+            "zolmar: no option (/C, /1 to /4) before the name: the command "
+            "line is \"zolmar [/C] [/n] NAME\", as in \"zolmar /C /1 "
+            "DEMO\"\n");
 }
 
 TEST(ZolmarEndToEnd, CompilesTheDemoFile) {
@@ -80,13 +84,18 @@ TEST(ZolmarEndToEnd, WrongLineShowsTheLineErrorAndWritesNoImage) {
   struct Case {
     std::vector<std::string> lines;
     std::string message;
+    std::string cause;  ///< on standard error
   };
   const Case cases[] = {
       {{"' pressa 2", "SLAVE 3", "12>CICLO"},
-       "Errore: (LINEA = 3): Istruzione non valida."},
+       "Errore: (LINEA = 3): Istruzione non valida.",
+       "BAD.TXT line 3: not a statement: a line is \"N >TEXT\", \"SLAVE "
+       "N\", a comment or blank"},
       // The division sign is the code page 437 byte 0xF6, shown as UTF-8.
       {{"", "SLAVE 3 4"},
-       "Errore: (LINEA = 2): Usare sintassi:   SLAVE 1 ÷ 31"},
+       "Errore: (LINEA = 2): Usare sintassi:   SLAVE 1 ÷ 31",
+       "BAD.TXT line 2: more after the slave number: a slave line is "
+       "\"SLAVE N\", N from 1 to 31"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -94,6 +103,7 @@ TEST(ZolmarEndToEnd, WrongLineShowsTheLineErrorAndWritesNoImage) {
     folder.write("BAD.TXT", messageFile(c.lines));
     TerminalSession session(kZolmar, {"/C BAD"}, folder.path);
     expectErrorScreenAndKey(session, c.message, "\r");
+    EXPECT_EQ(session.standardError(), "zolmar: " + c.cause + "\n");
     EXPECT_FALSE(folder.read("BAD.EPR").has_value());
   }
 }
