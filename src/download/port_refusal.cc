@@ -1,5 +1,6 @@
 #include "download/port_refusal.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/failure.h"
@@ -16,23 +17,103 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+/// The words the advice is given in on one system.
+struct Words {
+  const char* devices;       ///< what the devices found are
+  const char* noneFound;     ///< what is said when there are none
+  const char* lookedFor;     ///< before where they were looked for
+  const char* notOne;        ///< a device that is no such device
+  const char* wanted;        ///< what the variable must name
+  const char* setCommand;    ///< what sets a variable, before its name
+  const char* placeholder;   ///< a device in the advice when none is known
+  bool examplesFound;        ///< a device found is the advice's example
+};
+
+const Words& wordsOf(UserTerms terms) {
+  // Linux's device paths are long (/dev/serial/by-id/...), so its advice
+  // keeps a placeholder; a COM port's name is short and is what cmd takes.
+  static constexpr Words kPosix{
+      "serial devices here: ", "no serial device found", "looked for ",
+      "it is not a terminal device", "a serial device", "", "DEVICE", false};
+  static constexpr Words kWindows{
+      "serial ports here: ", "no serial port found", "looked in ",
+      "it is not a serial port", "a serial port", "set ", "COMn", true};
+  return terms == UserTerms::kWindowsCmd ? kWindows : kPosix;
+}
+
+bool wasFound(const SerialRefusalFacts& facts, const std::string& device) {
+  const std::vector<std::string>& found = facts.serialDevices;
+  return std::find(found.begin(), found.end(), device) != found.end();
+}
+
+/// The option other than /port that opens `device`, or 0.
+int optionOpening(int port, const std::string& device,
+                  const SerialRefusalFacts& facts) {
+  for (int option = 1; option <= 4; ++option) {
+    if (option != port && facts.optionDevices[option - 1] == device) {
+      return option;
+    }
+  }
+  return 0;
+}
+
+/// ", or use /3" for the options other than /port that open a device
+/// found, each with its device where that is not the COM port of its own
+/// number ("/3 (COM7)").
+std::string otherOptions(int port, const SerialRefusalFacts& facts) {
+  std::vector<std::string> options;
+  for (int option = 1; option <= 4; ++option) {
+    const std::string& device = facts.optionDevices[option - 1];
+    if (option == port || device.empty() || !wasFound(facts, device)) continue;
+    std::string text = "/" + std::to_string(option);
+    if (device != "COM" + std::to_string(option)) text += " (" + device + ")";
+    options.push_back(text);
+  }
+  if (options.empty()) return "";
+  std::string text = options.back();
+  options.pop_back();
+  if (!options.empty()) text = joined(options) + " or " + text;
+  return ", or use " + text;
+}
+
+/// The device the advice offers: one found that no option reaches already,
+/// else the first found, else a placeholder.
+std::string exampleDevice(int port, const SerialRefusalFacts& facts) {
+  const Words& words = wordsOf(facts.terms);
+  if (!words.examplesFound || facts.serialDevices.empty()) {
+    return words.placeholder;
+  }
+  for (const std::string& found : facts.serialDevices) {
+    if (optionOpening(port, found, facts) == 0) return found;
+  }
+  return facts.serialDevices.front();
+}
+
+/// How to make COM port `port` another device, as the user's shell takes
+/// it: "ZOLMAR_COM1=DEVICE", or "set ZOLMAR_COM1=COM7, or use /3".
+std::string namingAdvice(int port, const SerialRefusalFacts& facts) {
+  return wordsOf(facts.terms).setCommand + portVariable(port) + "=" +
+         exampleDevice(port, facts) + otherOptions(port, facts);
+}
+
 /// Where the device came from, when the user did not name it, and how to
 /// name another: the port's default is no choice of theirs.
-std::string defaultAdvice(int port, const std::string& device) {
+std::string defaultAdvice(int port, const std::string& device,
+                          const SerialRefusalFacts& facts) {
   return device + " is COM" + std::to_string(port) +
-         "'s default device: name another with " + portVariable(port) +
-         "=DEVICE";
+         "'s default device: name another with " + namingAdvice(port, facts);
 }
 
 /// What was found where serial devices were looked for; nothing when
 /// nothing was looked into.
 std::string foundDevices(const SerialRefusalFacts& facts) {
   if (facts.searched.empty()) return "";
+  const Words& words = wordsOf(facts.terms);
   if (facts.serialDevices.empty()) {
-    return "; no serial device found (looked for " + facts.searched +
-           "): plug the adapter in";
+    return std::string("; ") + words.noneFound + " (" + words.lookedFor +
+           facts.searched + "): plug the adapter in";
   }
-  return "; serial devices here: " + joined(facts.serialDevices);
+  return std::string("; ") + words.devices + joined(facts.serialDevices);
 }
 
 /// A device that is not there, or has no hardware behind it: the ones that
@@ -40,18 +121,22 @@ std::string foundDevices(const SerialRefusalFacts& facts) {
 std::string missingAdvice(int port, const std::string& device, bool named,
                           const SerialRefusalFacts& facts) {
   std::string found = foundDevices(facts);
-  if (!named) return found + "; " + defaultAdvice(port, device);
+  if (!named) return found + "; " + defaultAdvice(port, device, facts);
   if (found.empty()) return "";
   std::string then = facts.serialDevices.empty() ? ", then " : "; ";
-  return found + then + "name it with " + portVariable(port) + "=DEVICE";
+  return found + then + "name it with " + namingAdvice(port, facts);
 }
 
-std::string notTerminalAdvice(int port, const std::string& device, bool named) {
-  const std::string notOne = "; it is not a terminal device";
+/// A device that is no serial device: the variable is blamed only when the
+/// user set it.
+std::string notTerminalAdvice(int port, const std::string& device, bool named,
+                              const SerialRefusalFacts& facts) {
+  const Words& words = wordsOf(facts.terms);
+  std::string advice = std::string("; ") + words.notOne;
   if (named) {
-    return notOne + ": " + portVariable(port) + " must name a serial device";
+    advice += ": " + portVariable(port) + " must name " + words.wanted;
   }
-  return notOne + "; " + defaultAdvice(port, device);
+  return advice + missingAdvice(port, device, named, facts);
 }
 
 /// How the advice names the user: by name, or as "your user" when the
@@ -124,7 +209,7 @@ std::string portRefusalCause(int port, const std::string& device, bool named,
     case EBUSY:
       return cause + holderAdvice(facts);
     case ENOTTY:
-      return cause + notTerminalAdvice(port, device, named);
+      return cause + notTerminalAdvice(port, device, named, facts);
     case EIO:
       // The node is there and is a terminal device, but nothing answers
       // behind it: most often a ttyS port the PC does not have.

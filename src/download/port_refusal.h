@@ -12,7 +12,9 @@ std::string portLabel(int port, const std::string& device);
 /// The cause of the refusal `error` of COM port `port`, whose device is
 /// `device`, from what the system tells of it. `named`: the user named the
 /// device (serialDeviceNamed), so the advice may speak of the variable as
-/// theirs; otherwise it says that the device is the port's default. One
-/// line.
+/// theirs; otherwise it says that the device is the port's default. The
+/// advice is worded for the system's shell (facts.terms): a device path on
+/// POSIX systems, a cmd command with a COM port on Windows, with the
+/// options that reach a port found. One line.
 std::string portRefusalCause(int port, const std::string& device, bool named,
                              int error, const SerialRefusalFacts& facts);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 
 namespace {
@@ -134,6 +135,73 @@ TEST(PortRefusalCause, ADefaultDeviceIsSaidToBeTheDefault) {
         portRefusalCause(3, "/dev/ttyS2", false, c.error, c.facts);
     EXPECT_EQ(cause, "COM3 (/dev/ttyS2): " + c.cause);
     EXPECT_EQ(cause.find("ZOLMAR_COM3 must"), std::string::npos);
+  }
+}
+
+// Windows: the ports the registry lists (but the refused one), and what
+// the options open, named as cmd takes them.
+SerialRefusalFacts comPorts(
+    std::vector<std::string> found,
+    std::array<std::string, 4> options = {"COM1", "COM2", "COM3", "COM4"}) {
+  SerialRefusalFacts facts;
+  facts.terms = UserTerms::kWindowsCmd;
+  facts.searched = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+  facts.serialDevices = std::move(found);
+  facts.optionDevices = std::move(options);
+  return facts;
+}
+
+// On Windows the advice is a cmd command with a port found, and offers the
+// options that reach one; a name that is no port is said to be no serial
+// port, and the variable is named as its source only when it is set.
+TEST(PortRefusalCause, OnWindowsTheAdviceIsInCmdsTerms) {
+  struct Case {
+    int port;
+    std::string device;
+    bool named;
+    int error;
+    SerialRefusalFacts facts;
+    std::string cause;  ///< after the port and its device
+  };
+  const Case cases[] = {
+      {1, "\\\\.\\COM1", false, ENOENT, comPorts({"COM3", "COM7"}),
+       "No such file or directory; serial ports here: COM3, COM7; "
+       "\\\\.\\COM1 is COM1's default device: name another with set "
+       "ZOLMAR_COM1=COM7, or use /3"},
+      {1, "\\\\.\\COM9", true, ENOENT, comPorts({"COM3", "COM7"}),
+       "No such file or directory; serial ports here: COM3, COM7; name it "
+       "with set ZOLMAR_COM1=COM7, or use /3"},
+      {1, "\\\\.\\COM9", true, ENOENT, comPorts({}),
+       "No such file or directory; no serial port found (looked in "
+       "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM): plug the adapter in, then "
+       "name it with set ZOLMAR_COM1=COMn"},
+      {2, "\\\\.\\COM2", false, ENOTTY, comPorts({"COM1", "COM3", "COM5"}),
+       "Inappropriate ioctl for device; it is not a serial port; serial "
+       "ports here: COM1, COM3, COM5; \\\\.\\COM2 is COM2's default device: "
+       "name another with set ZOLMAR_COM2=COM5, or use /1 or /3"},
+      {2, "NUL", true, ENOTTY,
+       comPorts({"COM3"}, {"COM1", "NUL", "COM3", "COM4"}),
+       "Inappropriate ioctl for device; it is not a serial port: ZOLMAR_COM2 "
+       "must name a serial port; serial ports here: COM3; name it with set "
+       "ZOLMAR_COM2=COM3, or use /3"},
+      // ZOLMAR_COM3=COM7: /3 reaches COM7, so COM3 is the one to name.
+      {1, "\\\\.\\COM1", false, ENOENT,
+       comPorts({"COM3", "COM7"}, {"COM1", "COM2", "COM7", "COM4"}),
+       "No such file or directory; serial ports here: COM3, COM7; "
+       "\\\\.\\COM1 is COM1's default device: name another with set "
+       "ZOLMAR_COM1=COM3, or use /3 (COM7)"},
+      // Every port found is reached by an option already.
+      {1, "\\\\.\\COM1", true, ENOENT, comPorts({"COM2", "COM3", "COM4"}),
+       "No such file or directory; serial ports here: COM2, COM3, COM4; name "
+       "it with set ZOLMAR_COM1=COM2, or use /2, /3 or /4"},
+      {1, "\\\\.\\COM1", false, EBUSY, comPorts({}),
+       "Device or resource busy; another program holds it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    EXPECT_EQ(
+        portRefusalCause(c.port, c.device, c.named, c.error, c.facts),
+        portLabel(c.port, c.device) + ": " + c.cause);
   }
 }
 

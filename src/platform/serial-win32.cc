@@ -156,6 +156,12 @@ std::string comPortPath(int port, const std::string& variable) {
   return variable;
 }
 
+std::string comPortName(const std::string& path) {
+  std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+  if (!isComName(name)) return path;
+  return "COM" + name.substr(3);
+}
+
 int openRefusalOf(DWORD win32) {
   if (win32 == ERROR_ACCESS_DENIED || win32 == ERROR_SHARING_VIOLATION) {
     return refusalAs(win32, EBUSY);

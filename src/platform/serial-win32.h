@@ -39,6 +39,10 @@ struct SerialDevice {
 /// "\\.\COMn".
 std::string comPortPath(int port, const std::string& variable);
 
+/// The COM port a device's path is, as the registry and the user name it
+/// ("COM7" for "\\.\COM7", "com7" or "COM7"); any other path as it is.
+std::string comPortName(const std::string& path);
+
 /// The errno of a refused CreateFileW of a port: a port another program
 /// has open is refused as ERROR_ACCESS_DENIED (or a sharing violation),
 /// which is EBUSY here; the rest by the table.

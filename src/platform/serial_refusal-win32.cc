@@ -1,14 +1,18 @@
 // Why Windows refused a COM port: the ports the system has, by name, from
 // the registry's list of serial ports (HARDWARE\DEVICEMAP\SERIALCOMM, which
-// every serial driver, USB adapters' too, fills in). Only names are read:
-// no port is opened here. Windows does not tell which program holds a port,
-// and knows no lock files, so a port in use is only said to be held.
+// every serial driver, USB adapters' too, fills in), and the ports the
+// options /1 to /4 open now, all named as the user types them in cmd
+// ("COM7"). Only names are read: no port is opened here. Windows does not
+// tell which program holds a port, and knows no lock files, so a port in
+// use is only said to be held.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/serial-win32.h"
+#include "platform/serial.h"
 #include "platform/serial_refusal.h"
 #include "platform/utf16-win32.h"
 
@@ -47,22 +51,24 @@ int numberOf(const std::string& port) {
   return port.size() > 3 ? std::atoi(port.c_str() + 3) : 0;
 }
 
-/// The ports as ZOLMAR_COMn takes them ("\\.\COM3"), in the order of their
-/// numbers.
-std::vector<std::string> serialPorts() {
+/// The ports but the refused one, as ZOLMAR_COMn takes them ("COM3"), in
+/// the order of their numbers.
+std::vector<std::string> serialPortsBut(const std::string& refused) {
   std::vector<std::string> ports = registeredPorts();
+  for (std::string& port : ports) port = comPortName(port);
+  std::erase(ports, comPortName(refused));
   std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) {
     return numberOf(a) != numberOf(b) ? numberOf(a) < numberOf(b) : a < b;
   });
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-  for (std::string& port : ports) port = "\\\\.\\" + port;
   return ports;
 }
 
 }  // namespace
 
-SerialRefusalFacts lookIntoSerialRefusal(const std::string&, int error) {
+SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
   SerialRefusalFacts facts;
+  facts.terms = UserTerms::kWindowsCmd;
   switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -70,8 +76,12 @@ SerialRefusalFacts lookIntoSerialRefusal(const std::string&, int error) {
     case ENODEV:
     case EIO:
     case EILSEQ:
+    case ENOTTY:  // a name that opens but is no port
       facts.searched = kSearched;
-      facts.serialDevices = serialPorts();
+      facts.serialDevices = serialPortsBut(path);
+      for (int option = 1; option <= 4; ++option) {
+        facts.optionDevices[option - 1] = comPortName(serialDevicePath(option));
+      }
       break;
     default:
       break;

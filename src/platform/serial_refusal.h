@@ -7,8 +7,14 @@
 // serial_refusal-fake.cc, which knows nothing, for the tests.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+/// How the user names a device and sets a variable where the tool runs:
+/// a device's path in a POSIX shell (ZOLMAR_COM1=/dev/ttyUSB0), or a COM
+/// port in cmd (set ZOLMAR_COM1=COM7).
+enum class UserTerms { kPosixShell, kWindowsCmd };
 
 /// A process that has the device.
 struct DeviceHolder {
@@ -19,10 +25,19 @@ struct DeviceHolder {
 /// What is known; each part is filled for the refusals it explains and left
 /// empty when the system does not tell.
 struct SerialRefusalFacts {
-  /// A device that is not there, or no hardware behind its node: where
-  /// serial devices were looked for, and those found there, by name.
+  /// The words the advice is given in.
+  UserTerms terms = UserTerms::kPosixShell;
+
+  /// A device that is not there, or no hardware behind its node (on
+  /// Windows also a name that is no port): where serial devices were
+  /// looked for, and those found there other than the refused one, by the
+  /// name ZOLMAR_COMn takes.
   std::string searched;
   std::vector<std::string> serialDevices;
+  /// The device each of the options /1 to /4 opens, in the same form, so
+  /// that the advice can offer the option that reaches a device found;
+  /// empty where the system does not tell.
+  std::array<std::string, 4> optionDevices;
 
   /// Permission denied: the device's group and whether its permission bits
   /// let that group read and write, and the user (empty when the password

@@ -33,6 +33,23 @@ TEST(ComPortPathTest, ThePortOrTheDeviceTheVariableNames) {
   EXPECT_EQ(comPortPath(1, "COM1X"), "COM1X");
 }
 
+// The advice on a refused port names ports as the registry and cmd do.
+TEST(ComPortPathTest, APortIsNamedAsTheUserTypesIt) {
+  const char* const cases[][2] = {
+      {"\\\\.\\COM7", "COM7"},
+      {"com12", "COM12"},
+      {"\\\\.\\com3", "COM3"},
+      {"COM7", "COM7"},
+      {"\\\\.\\USBSER000", "\\\\.\\USBSER000"},
+      {"NUL", "NUL"},
+      {"\\\\.\\COM", "\\\\.\\COM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(comPortName(c[0]), c[1]);
+  }
+}
+
 // Only names are made here: no port is opened.
 TEST(ComPortPathTest, TheVariableIsTakenWithoutBlanksAroundIt) {
   struct Case {
