@@ -123,6 +123,13 @@ std::optional<RunOptions> scanOptions(std::string_view tail) {
   return options;
 }
 
+std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes) {
+  const bool quotedWhole = name.size() >= 2 && name.front() == '"' &&
+                           name.find('"', 1) == name.size() - 1;
+  if (namesHoldQuotes || !quotedWhole) return std::string(name);
+  return std::string(name.substr(1, name.size() - 2));
+}
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t";

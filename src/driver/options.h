@@ -14,7 +14,7 @@ struct RunOptions {
   bool port3 = false;
   bool port4 = false;
   std::int16_t lastOptionPos = -2;  ///< 1-based, of the right-most option
-  std::string fileName;             ///< as typed, without extension
+  std::string fileName;             ///< as typed, extension and all
 };
 
 /// What follows the program name, leading spaces removed: the command line
@@ -46,6 +46,14 @@ std::string versionLine();
 /// is the rest of the tail after the right-most option taken, trimmed of
 /// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
+
+/// The name as the files know it. Where no file name can hold a double
+/// quote (`namesHoldQuotes` false: Windows), one pair of them around the
+/// whole name is the shell's, which cmd's completion and PowerShell put
+/// around a name with a blank, and goes ("\"My Demo\"" is "My Demo").
+/// Elsewhere the shell has taken its quotes away already, and any left are
+/// the name's own.
+std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes);
 
 /// For a name whose last words, separated by blanks, are all options, the
 /// command line that puts those options before the name: of the tail

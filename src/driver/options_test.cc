@@ -182,6 +182,34 @@ TEST(OptionsFirstCommandTest, MovesTrailingOptionWordsBeforeTheName) {
   }
 }
 
+// Where no file name can hold a quote, one pair around the whole name is
+// the shell's; where names can, the shell took its own and any left stay.
+TEST(WithoutShellQuotesTest, DropsOnePairAroundTheWholeNameWhereNamesHoldNone) {
+  struct Case {
+    const char* name;
+    const char* onWindows;  ///< names hold no quotes
+  };
+  const Case cases[] = {
+      {"\"My D\xC3\xA9mo\"", "My D\xC3\xA9mo"},
+      {"\"DEMO.TXT\"", "DEMO.TXT"},
+      {"\"sub dir\\DEMO\"", "sub dir\\DEMO"},
+      {"\"\"", ""},
+      // Not one pair around the whole name.
+      {"\"A\" \"B\"", "\"A\" \"B\""},
+      {"\"\"DEMO\"\"", "\"\"DEMO\"\""},
+      {"\"DEMO", "\"DEMO"},
+      {"DEMO\"", "DEMO\""},
+      {"sub\\\"DEMO\"", "sub\\\"DEMO\""},
+      {"\"", "\""},
+      {"DEMO", "DEMO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withoutShellQuotes(c.name, false), c.onWindows);
+    EXPECT_EQ(withoutShellQuotes(c.name, true), c.name);
+  }
+}
+
 TEST(WithoutExtensionTest, DropsATxtOrEprEndingInAnyCase) {
   EXPECT_EQ(withoutExtension("DEMO.TXT"), "DEMO");
   EXPECT_EQ(withoutExtension("dir/demo.epr"), "dir/demo");

@@ -13,6 +13,7 @@
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
     newLine(run);
   }
   endRun(run, kExitDone);
+}
+
+/// The options of the tail, with the name as the files know it.
+std::optional<RunOptions> optionsOf(std::string_view tail) {
+  std::optional<RunOptions> options = scanOptions(tail);
+  if (options) {
+    options->fileName =
+        withoutShellQuotes(options->fileName, fileNamesHoldQuotes());
+  }
+  return options;
 }
 
 /// The file the first stage reads: NAME.TXT for a compile, NAME.EPR for
@@ -94,7 +105,7 @@ void runZolmar(Run& run, std::string_view tail) {
   if (requestOf(tail) == TailRequest::kUsage) showUsage(run);
 
   const std::optional<RunOptions> options =
-      runStep(run, [&] { return scanOptions(tail); });
+      runStep(run, [&] { return optionsOf(tail); });
   if (!options) {
     explainFailure(run,
                    "no option (/C, /1 to /4) before the name: the command "

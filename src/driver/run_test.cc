@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,67 @@ TEST_F(RunZolmarTest, ANameTypedWithItsExtensionLosesItOnce) {
       EXPECT_EQ(fake::files().bytesOf(c.written).size(), 28672u);
       EXPECT_EQ(fake::files().bytesOf(c.written)[1], 2) << "slave number";
     }
+  }
+}
+
+// On Windows a name comes as cmd and PowerShell pass it, in quotes when it
+// has a blank, which go before a typed extension is dropped; and a new
+// image takes the message file's name as the system found it, in any
+// letter case of any letters. Linux keeps a quote as part of the name.
+TEST_F(RunZolmarTest, NamesAsTheShellsPassThem) {
+  struct Case {
+    bool windows;
+    std::string tail;
+    std::vector<std::string> files;  ///< there before the run
+    const char* message;
+    std::string written;  ///< the image file the compile wrote, or ""
+  };
+  const std::string demo = "My D\xC3\xA9mo";       // My Démo
+  const std::string demoUpper = "MY D\xC3\x89MO";  // MY DÉMO
+  const std::string citta = "Citt\xC3\xA0";        // Città
+  const std::string cittaUpper = "CITT\xC3\x80";   // CITTÀ
+  const Case cases[] = {
+      {true, "/C \"" + demo + "\"", {demo + ".TXT"}, "", demo + ".EPR"},
+      {true,
+       "/C /1 \"" + demo + ".txt\"",
+       {demo + ".TXT"},
+       kPortMissing,
+       demo + ".EPR"},
+      {true, "/C " + demoUpper, {demo + ".TXT"}, "", demo + ".EPR"},
+      {true, "/C " + cittaUpper, {citta + ".TXT"}, "", citta + ".EPR"},
+      {true, "/C \"" + cittaUpper + "\"", {citta + ".txt"}, "", citta + ".epr"},
+      {true, "/C demo", {"DEMO.TXT"}, "", "DEMO.EPR"},
+      // An existing image keeps its own name.
+      {true,
+       "/C " + cittaUpper,
+       {citta + ".TXT", "cITT\xC3\x80.epr"},
+       "",
+       "cITT\xC3\x80.epr"},
+      // A whole tail in quotes holds no option.
+      {true,
+       "\"/C /1 DEMO\"",
+       {"DEMO.TXT"},
+       "Errore: /opzioni non trovate prima del nome del file.",
+       ""},
+      // On Linux the quotes reach the name.
+      {false, "/C \"DEMO\"", {"DEMO.TXT"}, kNotFound, ""},
+      {false, "/C \"DEMO\"", {"\"DEMO\".TXT"}, "", "\"DEMO\".EPR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    onlyFiles(c.files);
+    fake::files().namesIgnoreCase = c.windows;
+    fake::files().namesHoldQuotes = !c.windows;
+    int status = -1;
+    EXPECT_EQ(messageOfRun(c.tail, status), c.message);
+    // The image written under that name and no other.
+    std::set<std::string> names(c.files.begin(), c.files.end());
+    if (!c.written.empty()) {
+      EXPECT_EQ(fake::files().bytesOf(c.written).size(), 28672u);
+      names.insert(c.written);
+    }
+    const std::vector<std::string> there = fake::files().namesIn(".");
+    EXPECT_EQ(std::set<std::string>(there.begin(), there.end()), names);
   }
 }
 

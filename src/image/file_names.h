@@ -1,5 +1,6 @@
 // The names of the tool's two files: the base name followed by ".TXT" or
-// ".EPR", looked up in its folder without regard to ASCII letter case, as
+// ".EPR", looked up in its folder without regard to letter case (ASCII's
+// here, or the system's own where it finds names in any case itself), as
 // the tool's users know them from systems whose names have no case.
 #pragma once
 

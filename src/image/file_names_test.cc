@@ -100,7 +100,9 @@ TEST_F(FindFileTest, ASystemThatIgnoresCaseFindsTheNameItself) {
   fake::files().namesIgnoreCase = true;
   fake::files().addFile("examples/Demo.txt", "");
   fake::files().addFile("plain", "");
+  fake::files().addFile("Citt\xC3\xA0.TXT", "");
   EXPECT_EQ(findFile("examples/DEMO.TXT"), "examples/Demo.txt");
+  EXPECT_EQ(findFile("CITT\xC3\x80.txt"), "Citt\xC3\xA0.TXT");
   EXPECT_EQ(findFile("examples/OTHER.TXT"), std::nullopt);
   EXPECT_EQ(fake::files().callsOf(fake::Op::kList), 0);
   EXPECT_EQ(codeOf("gone/DEMO.TXT"), 76);

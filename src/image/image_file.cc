@@ -29,18 +29,16 @@ constexpr int kTemporaryAttempts = 100;
 
 /// Where the image goes: the existing image file in any letter case, which
 /// must be a writable file; otherwise a new one named after the message
-/// file's letter case.
+/// file as the system spelled it, whatever its letters: the name typed was
+/// matched to it by the system's rules of case, which on Windows go beyond
+/// ASCII ("CITTÀ" finds "Città.TXT" and writes "Città.EPR").
 ImageTarget findTarget(const std::string& fullName,
                        const std::string& messageFile) {
   std::optional<std::string> found = findFile(fullName);
   if (!found) {
-    std::string name = finalComponentOf(fullName);
-    std::string messageName = finalComponentOf(messageFile);
-    std::string expected = name.substr(0, name.size() - 4) + ".TXT";
-    if (equalIgnoringCase(messageName, expected)) {
-      name = imageNameLike(messageName);
-    }
-    return ImageTarget{folderPrefixOf(fullName) + name, false, 0};
+    return ImageTarget{
+        folderPrefixOf(fullName) + imageNameLike(finalComponentOf(messageFile)),
+        false, 0};
   }
   // Through a symbolic link the file it leads to is the image file: that
   // one is checked and replaced, and the link stays.

@@ -13,7 +13,8 @@ struct Run;
 /// Writes the image to the image file: whole, to a temporary file in the
 /// same folder, then renamed over the old one, so that any failure leaves
 /// the earlier image file exactly as it was. `messageFile` is the message
-/// file's name as found, whose letter case a new image file takes. A step.
+/// file of the base name as found (findFile), whose name, in the letter
+/// case the folder holds it, a new image file takes. A step.
 void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
                     const std::string& messageFile);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/file_names.h"
 #include "support/run_fixture.h"
 
 namespace {
@@ -50,6 +51,38 @@ TEST_F(ImageFileTest, NewFileIsTheWholeImageInTheMessageFilesCase) {
     EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{imageFile});
     EXPECT_EQ(fake::files().bytesOf(imageFile), bytesOf(sampleImage()));
     EXPECT_EQ(fake::files().modeOf(imageFile), 0644u);  // 0666 & ~022
+  }
+}
+
+// Where the system finds names in any case of any letters (Windows), the
+// name typed may differ from the message file's beyond ASCII: a new image
+// takes the message file's name as the system spelled it, and an existing
+// image, found in any case, keeps its own.
+TEST_F(ImageFileTest, NewFileTakesTheMessageFilesNameWhateverItsLetters) {
+  struct Case {
+    const char* baseName;
+    const char* messageFile;  ///< as the look-up spelled it
+    const char* existing;     ///< an image file there before, or ""
+    const char* written;
+  };
+  const Case cases[] = {
+      {"CITT\xC3\x80", "Citt\xC3\xA0.TXT", "", "Citt\xC3\xA0.EPR"},
+      {"MY D\xC3\x89MO", "My D\xC3\xA9mo.txt", "", "My D\xC3\xA9mo.epr"},
+      {"sub/\xC3\xA9T\xC3\x89", "sub/\xC3\x89t\xC3\xA9.Txt", "",
+       "sub/\xC3\x89t\xC3\xA9.Epr"},
+      {"CITT\xC3\x80", "Citt\xC3\xA0.TXT", "citt\xC3\xA0.epr",
+       "citt\xC3\xA0.epr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baseName);
+    fake::resetFiles();
+    fake::files().namesIgnoreCase = true;
+    fake::files().addFile(c.messageFile, "");
+    if (*c.existing != '\0') fake::files().addFile(c.existing, "old");
+    writeImageFile(run, sampleImage(), c.baseName, c.messageFile);
+    EXPECT_EQ(fake::files().bytesOf(c.written), bytesOf(sampleImage()));
+    const std::string folder = folderPrefixOf(c.messageFile);
+    EXPECT_EQ(fake::files().namesIn(folder.empty() ? "." : folder).size(), 2u);
   }
 }
 

@@ -9,8 +9,10 @@
 // in reverse byte order, so that code which relies on the order shows it.
 //
 // Names have case, as on Linux, unless namesIgnoreCase is set: then
-// lookUpName finds a name in any ASCII letter case, as Windows finds it, and
-// the image subsystem's Windows path of its look-up is taken.
+// lookUpName finds a name in any letter case of ASCII and Latin-1, as
+// Windows finds it, and the image subsystem's Windows path of its look-up
+// is taken. Names may hold double quotes, as on Linux, unless
+// namesHoldQuotes is cleared, as on Windows.
 //
 // A refusal can be aimed at any call: files().failNext(Op::kWrite, ENOSPC)
 // makes the next writeAll return ENOSPC having written nothing, failCall the
@@ -103,8 +105,10 @@ struct Files {
   /// The most bytes one readSome hands back, to give short reads.
   std::size_t readChunk = std::numeric_limits<std::size_t>::max();
   int peakOpenHandles = 0;  ///< the most descriptors open at one time
-  /// lookUpName finds any ASCII letter case, as on Windows.
+  /// lookUpName finds any letter case of ASCII and Latin-1, as on Windows.
   bool namesIgnoreCase = false;
+  /// What fileNamesHoldQuotes answers: false as on Windows.
+  bool namesHoldQuotes = true;
   std::vector<Injection> injections;
   std::array<int, kOpCount> calls{};
 

@@ -29,11 +29,27 @@ std::string lastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return upper(x) == upper(y); });
+/// A name in upper case as Windows compares names, for ASCII and the
+/// letters of Latin-1 in UTF-8 ("città" is "CITTÀ"); other bytes as they are.
+std::string upperAsWindows(const std::string& name) {
+  std::string upper = name;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    char& c = upper[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // U+00E0 to U+00FE, but for U+00F7 (the division sign): C3 A0 to C3 BE.
+    if (c == '\xC3' && i + 1 < upper.size()) {
+      char& next = upper[i + 1];
+      if (next >= '\xA0' && next <= '\xBE' && next != '\xB7') {
+        next = static_cast<char>(next - 0x20);
+      }
+      ++i;
+    }
+  }
+  return upper;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return upperAsWindows(a) == upperAsWindows(b);
 }
 
 std::shared_ptr<Node> nodeAt(const std::string& path) {
@@ -270,6 +286,8 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 
 bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
 
+bool fileNamesHoldQuotes() { return fake::files().namesHoldQuotes; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   if (int error = fake::enter(Op::kLookUp)) return error;
@@ -283,7 +301,7 @@ int lookUpName(const std::string& path, std::string& spelled) {
   std::string wanted = fake::lastComponent(normal);
   for (const std::string& name :
        fake::files().namesIn(fake::parentOf(normal))) {
-    if (fake::equalIgnoringAsciiCase(name, wanted)) {
+    if (fake::equalIgnoringCase(name, wanted)) {
       spelled = name;
       return 0;
     }

@@ -106,6 +106,8 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 
 bool lookUpIgnoresCase() { return false; }
 
+bool fileNamesHoldQuotes() { return true; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   struct stat status {};

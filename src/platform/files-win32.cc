@@ -197,6 +197,8 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 
 bool lookUpIgnoresCase() { return true; }
 
+bool fileNamesHoldQuotes() { return false; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   std::string name = path.substr(folderPartLength(path));

@@ -98,6 +98,12 @@ int listFolder(const std::string& folder, std::vector<std::string>& names);
 /// case (Linux), and the caller compares the names of listFolder itself.
 bool lookUpIgnoresCase();
 
+/// True where a file name may hold a double quote (Linux), so that one in a
+/// typed name is the name's own, the shell having taken its quotes away;
+/// false where none can (Windows), and quotes in the command line as typed
+/// are the shell's, put around a name with a blank.
+bool fileNamesHoldQuotes();
+
 /// The system's own look-up of the final component of `path` in its
 /// folder, without listing the folder: `spelled` is that component as the
 /// folder spells it. ENOENT when nothing of the name is there (nor perhaps
