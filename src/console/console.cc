@@ -193,6 +193,7 @@ void giveConsoleBack(Run& run) {
   giveTerminalBack();
   restoreSignals();
   writeNotices(run);
+  holdWindowForReader();
 }
 
 void addNotice(Run& run, std::string line) {
