@@ -82,6 +82,27 @@ endfunction()
 set(zolmar_changelog ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
 zolmar_release_date(${zolmar_changelog} ZOLMAR_RELEASE_DATE)
 
+# What every package says of the tool in one line.
+set(ZOLMAR_SUMMARY
+    "message memory compiler and loader for ZOLMAR operator terminals")
+
+# LICENSE's facts, for every package that names them: its first line, the
+# licence's name (ZOLMAR_LICENCE); its copyright line's years and holder
+# (ZOLMAR_COPYRIGHT); the text after that line (ZOLMAR_LICENCE_BODY).
+function(zolmar_read_licence license)
+  file(READ ${license} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license})
+  if(NOT text MATCHES "^([^\n]+)\n\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR
+      "${license} does not start with the licence's name and a line \"Copyright (c) ...\"")
+  endif()
+  set(ZOLMAR_LICENCE ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(ZOLMAR_COPYRIGHT ${CMAKE_MATCH_2} PARENT_SCOPE)
+  set(ZOLMAR_LICENCE_BODY "${CMAKE_MATCH_3}" PARENT_SCOPE)
+endfunction()
+
+zolmar_read_licence(${CMAKE_SOURCE_DIR}/LICENSE)
+
 # The Windows build makes a zip instead (cpack -G ZIP).
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
@@ -157,22 +178,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/DEMO.TXT
 # The licence as Debian's machine-readable copyright file, made from LICENSE:
 # its copyright line, and its text with each line indented by one space and
 # each empty line written as " .".
-function(zolmar_configure_copyright license template output)
-  file(READ ${license} text)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license})
-  if(NOT text MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
-    message(FATAL_ERROR "${license} has no line \"Copyright (c) ...\"")
-  endif()
-  set(ZOLMAR_COPYRIGHT ${CMAKE_MATCH_1})
-  string(STRIP "${CMAKE_MATCH_2}" body)
+function(zolmar_configure_copyright template output)
+  string(STRIP "${ZOLMAR_LICENCE_BODY}" body)
   string(REPLACE "\n\n" "\n.\n" body "${body}")
   string(REPLACE "\n" "\n " body "${body}")
   set(ZOLMAR_LICENSE_TEXT " ${body}")
   configure_file(${template} ${output} @ONLY)
 endfunction()
 
-zolmar_configure_copyright(${CMAKE_SOURCE_DIR}/LICENSE
-  ${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in
+zolmar_configure_copyright(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in
   ${CMAKE_BINARY_DIR}/debian/copyright)
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -199,8 +213,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zolmar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZOLMAR_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "message memory compiler and loader for ZOLMAR operator terminals")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${ZOLMAR_SUMMARY})
 # Debian wants the long description in lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
     "zolmar compiles a plain-text message file (NAME.TXT) into the 28672-byte

@@ -228,6 +228,7 @@ void giveConsoleBack(Run& run) {
   giveTerminalBack();
   restoreSignals();
   writeNotices(run);
+  holdWindowForReader();
 }
 
 void addNotice(Run& run, std::string line) {

@@ -200,6 +200,9 @@ void writeDiagnostics(std::string_view bytes) {
   fake::terminal().diagnostics += bytes;
 }
 
+// The fake's window stays when the run ends.
+void holdWindowForReader() {}
+
 InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
   if (fake::takeDueInput(keys)) return InputStatus::kSome;
   if (fake::inputHasEnded()) return InputStatus::kEnded;

@@ -250,3 +250,7 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
   // Readable, ended, or not to be polled at all: readKeys tells which.
   return SleepEnd::kInput;
 }
+
+// A terminal's window stays when the tool ends; a terminal emulator that
+// closes with its command is the user's choice.
+void holdWindowForReader() {}

@@ -30,6 +30,7 @@
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console_keys.h"
+#include "platform/console_window.h"
 #include "platform/ecma48.h"
 #include "platform/standard_streams-win32.h"
 #include "platform/standard_streams.h"
@@ -66,6 +67,9 @@ struct Console {
   DWORD inputModeFound = 0;
   bool inputModeSet = false;
   KeyBytes keyBytes;
+
+  /// A key was taken after the cells last changed (console_window.h).
+  bool keyAfterLastScreen = false;
 };
 
 Console console;
@@ -357,7 +361,10 @@ void showFrame(const Frame& frame) {
   if (!frame.cursorShown && !console.cursorHidden) setCursorShown(false);
   std::vector<CHAR_INFO> cells = cellsOf(frame);
   bool cellsChanged = frame.clearFirst || !sameCells(cells, console.shownCells);
-  if (cellsChanged) drawCells(frame, std::move(cells));
+  if (cellsChanged) {
+    drawCells(frame, std::move(cells));
+    console.keyAfterLastScreen = false;
+  }
   COORD cursor = cursorOf(frame);
   if (cellsChanged || cursor.X != console.shownCursor.X ||
       cursor.Y != console.shownCursor.Y) {
@@ -377,8 +384,12 @@ void writeLines(std::string_view lines) {
 void writeDiagnostics(std::string_view bytes) { writeErrorLines(bytes); }
 
 InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
-  if (console.inputIsConsole) return readConsoleKeys(keys, waitNs);
-  return readKeysFrom(console.keyBytes, keys, waitNs, inputBytes);
+  InputStatus status =
+      console.inputIsConsole
+          ? readConsoleKeys(keys, waitNs)
+          : readKeysFrom(console.keyBytes, keys, waitNs, inputBytes);
+  if (status == InputStatus::kSome) console.keyAfterLastScreen = true;
+  return status;
 }
 
 SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
@@ -407,4 +418,22 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
       break;
   }
   return endNs < deadlineNs ? SleepEnd::kInput : SleepEnd::kDeadline;
+}
+
+// Keys typed ahead during the run do not count: the wait is for a key
+// pressed once the prompt is there.
+void holdWindowForReader() {
+  DWORD processes[2];
+  const ConsoleWindowEnd end{
+      .processes = GetConsoleProcessList(processes, 2),
+      .outputIsConsole = console.outputIsConsole,
+      .inputIsConsole = console.inputIsConsole,
+      .keyAfterLastScreen = console.keyAfterLastScreen};
+  if (!waitsForKeyBeforeClosing(end)) return;
+  writeDiagnostics("zolmar: press a key to close this window\n");
+  FlushConsoleInputBuffer(console.input);
+  std::deque<Key> keys;
+  while (!takeConsoleKeys(keys)) {
+    if (WaitForSingleObject(console.input, INFINITE) != WAIT_OBJECT_0) return;
+  }
 }

@@ -131,3 +131,9 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs);
 /// Writes the bytes to standard error, where the tool's own diagnostics go
 /// once the terminal has been given back; errors are ignored.
 void writeDiagnostics(std::string_view bytes);
+
+/// The very last step of a run, after its diagnostics: where the console
+/// window closes with the tool (Windows, the tool started from Explorer)
+/// and no key answered the last screen, says so on standard error and
+/// waits for a key. Nothing elsewhere.
+void holdWindowForReader();
