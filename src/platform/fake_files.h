@@ -17,6 +17,9 @@
 // nth call from now. `room` limits what writes may add in total, which gives
 // a short write: the bytes that fit are written, then ENOSPC.
 //
+// renameRefusalMayPass answers from passingRenameRefusals, empty unless a
+// test sets it.
+//
 // A file's modification time is whatever a test sets in its node (0 unless
 // set); modificationTime counts as a call of Op::kStat.
 #pragma once
@@ -105,6 +108,10 @@ struct Files {
   int peakOpenHandles = 0;  ///< the most descriptors open at one time
   /// lookUpName finds any ASCII letter case, as on Windows.
   bool namesIgnoreCase = false;
+  /// The refusals of renameReplacing that renameRefusalMayPass takes for a
+  /// moment's hold by another program: none, as on Linux, unless set
+  /// ({EBUSY, EACCES} as on Windows).
+  std::vector<int> passingRenameRefusals;
   std::vector<Injection> injections;
   std::array<int, kOpCount> calls{};
 
