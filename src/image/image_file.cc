@@ -2,14 +2,17 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_check.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace {
@@ -89,9 +92,23 @@ int keepOwnership(FileHandle& file, const ImageTarget& target) {
   return error == EPERM || error == EINVAL ? 0 : error;
 }
 
-/// Writes the whole image to a temporary file and renames it over the
-/// target; on any failure the temporary goes and the target stays as it was.
-void replaceTarget(const ImageTarget& target, const EpromImage& image) {
+/// A temporary image file written in full: removed again on every way out
+/// (a failure screen, a signal during the waits) unless it has become the
+/// image file.
+struct TemporaryImage {
+  std::string path;  ///< empty once it is the image file
+
+  explicit TemporaryImage(std::string written) : path(std::move(written)) {}
+  TemporaryImage(const TemporaryImage&) = delete;
+  TemporaryImage& operator=(const TemporaryImage&) = delete;
+  ~TemporaryImage() {
+    if (!path.empty()) removeFile(path);
+  }
+};
+
+/// Writes the whole image to a temporary file next to the target, with the
+/// target's owner and mode; on any failure the temporary goes again.
+std::string writeTemporary(const ImageTarget& target, const EpromImage& image) {
   FileHandle file;
   std::string temporary = createTemporary(target.path, file);
   try {
@@ -110,19 +127,59 @@ void replaceTarget(const ImageTarget& target, const EpromImage& image) {
       if (int error = keepOwnership(file, target)) failFile(error, temporary);
       if (int error = setMode(file, target.mode)) failFile(error, temporary);
     }
-    file.close();
-    if (int error = renameReplacing(temporary, target.path)) {
-      failFile(error, target.path);
-    }
   } catch (...) {
     file.close();
     removeFile(temporary);
     throw;
   }
-  std::string folder = folderPrefixOf(target.path);
-  if (int error = syncFolder(folder.empty() ? "." : folder)) {
-    failFile(error, target.path);
+  return temporary;
+}
+
+/// The waits between the tries of a rename whose refusal may pass (another
+/// program holding a file for a moment), about a second in all: short ones
+/// first, since a scanner mostly lets a new file go within milliseconds.
+constexpr std::int64_t kRenameWaitsMs[] = {25, 50, 100, 175, 250, 400};
+
+/// Waits in steps of the run, so that a signal or the timeout is acted on
+/// at the step boundary as at any other.
+void holdFor(Run& run, std::int64_t ns) {
+  const std::int64_t deadline = monotonicNs() + ns;
+  while (monotonicNs() < deadline) runStep(run, [&] { sleepUntil(deadline); });
+}
+
+/// Renames the temporary over the target, again after each wait while the
+/// refusal is one that may pass; any other refusal, or the last, fails with
+/// the target as it was.
+void renameOverTarget(Run& run, TemporaryImage& temporary,
+                      const std::string& target) {
+  for (std::size_t waits = 0;; ++waits) {
+    bool renamed = runStep(run, [&] {
+      int error = renameReplacing(temporary.path, target);
+      if (error == 0) return true;
+      if (waits < std::size(kRenameWaitsMs) && renameRefusalMayPass(error)) {
+        return false;
+      }
+      failFile(error, target);
+    });
+    if (renamed) break;
+    holdFor(run, kRenameWaitsMs[waits] * 1'000'000);
   }
+  temporary.path.clear();
+}
+
+/// Writes the whole image to a temporary file and renames it over the
+/// target; on any failure the temporary goes and the target stays as it was.
+void replaceTarget(Run& run, const ImageTarget& target,
+                   const EpromImage& image) {
+  TemporaryImage temporary{
+      runStep(run, [&] { return writeTemporary(target, image); })};
+  renameOverTarget(run, temporary, target.path);
+  runStep(run, [&] {
+    std::string folder = folderPrefixOf(target.path);
+    if (int error = syncFolder(folder.empty() ? "." : folder)) {
+      failFile(error, target.path);
+    }
+  });
 }
 
 /// The image file as found, and its first 28672 bytes.
@@ -198,7 +255,7 @@ void writeImageFile(Run& run, const EpromImage& image,
   std::string fullName = baseName + ".EPR";
   ImageTarget target =
       runStep(run, [&] { return findTarget(fullName, messageFile); });
-  runStep(run, [&] { replaceTarget(target, image); });
+  replaceTarget(run, target, image);
 }
 
 std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {

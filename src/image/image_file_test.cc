@@ -231,6 +231,105 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)",
                                "DEMO.EPR: Device or resource busy"}));
 
+// A virus scanner, the search indexer or a sync client holds a file just
+// written for a moment: on Windows the rename is tried again for about a
+// second, the waits on the run's clock.
+class RenameRetryTest : public ImageFileTest {
+ protected:
+  void SetUp() override {
+    ImageFileTest::SetUp();
+    fake::files().addFile("DEMO.EPR", "earlier", 0600);
+    fake::files().passingRenameRefusals = {EBUSY, EACCES};
+  }
+  void refuseRenames(int count, int error) {
+    for (int i = 0; i < count; ++i) {
+      fake::files().failNext(fake::Op::kRename, error);
+    }
+  }
+  /// The earlier image file is left as it was, with no temporary.
+  void expectEarlierFileAlone() {
+    EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
+    EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
+  }
+};
+
+TEST_F(RenameRetryTest, ARefusalThatPassesIsTriedAgainAfterShortWaits) {
+  const int errors[] = {EBUSY, EACCES};
+  for (int error : errors) {
+    SCOPED_TRACE(error);
+    fake::files().addFile("DEMO.EPR", "earlier", 0600);
+    fake::files().calls = {};
+    refuseRenames(2, error);
+    std::int64_t startNs = fake::nowNs();
+    writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+    EXPECT_EQ(fake::files().callsOf(fake::Op::kRename), 3);
+    EXPECT_EQ(fake::nowNs() - startNs, 75 * fake::kMs);
+    EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
+  }
+}
+
+TEST_F(RenameRetryTest, ARefusalThroughoutFailsAfterAboutASecond) {
+  refuseRenames(100, EACCES);
+  std::int64_t waitedNs = 0;
+  EXPECT_EQ(endingMessage([&] {
+              std::int64_t startNs = fake::nowNs();
+              try {
+                writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+              } catch (const RunEnded&) {
+                waitedNs = fake::nowNs() - startNs;
+                throw;
+              }
+            }),
+            "Errore fatale (75)");
+  EXPECT_EQ(causes(), "DEMO.EPR: Permission denied\n");
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kRename), 7);
+  // The error screen's beep and key wait come after the waits.
+  EXPECT_GE(waitedNs, fake::kSecond);
+  EXPECT_LT(waitedNs, fake::kSecond + fake::kSecond / 2);
+  expectEarlierFileAlone();
+}
+
+TEST_F(RenameRetryTest, OtherRefusalsAndLinuxFailAtOnce) {
+  struct Case {
+    std::vector<int> passing;
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{EBUSY, EACCES}, EIO, "Errore fatale (72)"},
+      {{EBUSY, EACCES}, EROFS, "Errore fatale (70)"},
+      {{}, EBUSY, "Errore fatale (70)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    fake::files().passingRenameRefusals = c.passing;
+    fake::files().calls = {};
+    refuseRenames(1, c.error);
+    EXPECT_EQ(writeMessage("DEMO"), c.message);
+    EXPECT_EQ(fake::files().callsOf(fake::Op::kRename), 1);
+    expectEarlierFileAlone();
+  }
+}
+
+// The waits are steps: a SIGTERM meanwhile ends the run there, and the
+// temporary goes.
+TEST_F(RenameRetryTest, ASignalDuringTheWaitsEndsTheRunWithoutTemporary) {
+  refuseRenames(100, EBUSY);
+  fake::signalAt(fake::nowNs() + 100 * fake::kMs,
+                 PendingSignals{.terminate = true});
+  std::int64_t startNs = fake::nowNs();
+  try {
+    writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+    ADD_FAILURE() << "the run did not end";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exitStatus, kExitFailed);
+  }
+  EXPECT_EQ(fake::nowNs() - startNs, 100 * fake::kMs);
+  EXPECT_EQ(fake::files().callsOf(fake::Op::kRename), 3);
+  expectEarlierFileAlone();
+}
+
 TEST_F(ImageFileTest, ShortWriteFails61AndLeavesNoTemporary) {
   fake::files().addFile("DEMO.EPR", "earlier");
   fake::files().room = 1000;

@@ -19,6 +19,9 @@
 // nth call from now. `room` limits what writes may add in total, which gives
 // a short write: the bytes that fit are written, then ENOSPC.
 //
+// renameRefusalMayPass answers from passingRenameRefusals, empty unless a
+// test sets it.
+//
 // A file's modification time is whatever a test sets in its node (0 unless
 // set); modificationTime counts as a call of Op::kStat.
 #pragma once
@@ -109,6 +112,10 @@ struct Files {
   bool namesIgnoreCase = false;
   /// What fileNamesHoldQuotes answers: false as on Windows.
   bool namesHoldQuotes = true;
+  /// The refusals of renameReplacing that renameRefusalMayPass takes for a
+  /// moment's hold by another program: none, as on Linux, unless set
+  /// ({EBUSY, EACCES} as on Windows).
+  std::vector<int> passingRenameRefusals;
   std::vector<Injection> injections;
   std::array<int, kOpCount> calls{};
 

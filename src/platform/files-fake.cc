@@ -435,6 +435,11 @@ int renameReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
+bool renameRefusalMayPass(int error) {
+  const std::vector<int>& passing = fake::files().passingRenameRefusals;
+  return std::find(passing.begin(), passing.end(), error) != passing.end();
+}
+
 int removeFile(const std::string& path) {
   if (int error = fake::enter(Op::kRemove)) return error;
   std::string normal = fake::normalPath(path);

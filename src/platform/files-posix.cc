@@ -199,6 +199,8 @@ int renameReplacing(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool renameRefusalMayPass(int) { return false; }
+
 int removeFile(const std::string& path) {
   return unlink(path.c_str()) == 0 ? 0 : errno;
 }

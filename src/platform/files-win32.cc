@@ -266,6 +266,11 @@ int openForReading(const std::string& path, FileHandle& file) {
 }
 
 int createExclusive(const std::string& path, unsigned, FileHandle& file) {
+  // FILE_SHARE_READ is meant: a virus scanner or the search indexer may
+  // read the new file while it is written; refused, it would come back
+  // once the file is closed, which is when it is to be renamed. Without
+  // FILE_SHARE_WRITE and FILE_SHARE_DELETE nobody else changes, renames or
+  // removes it before it replaces the image file.
   return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL, file);
 }
@@ -345,6 +350,13 @@ int renameReplacing(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : lastRefusal();
+}
+
+bool renameRefusalMayPass(int error) {
+  // ERROR_SHARING_VIOLATION (and the locks, which the table hands on as the
+  // same EBUSY), and ERROR_ACCESS_DENIED, which is what replacing a file
+  // that another program holds open, or that waits to be deleted, gives.
+  return error == EBUSY || error == EACCES;
 }
 
 int removeFile(const std::string& path) {

@@ -155,6 +155,14 @@ int setOwner(FileHandle& file, unsigned owner, unsigned group);
 
 /// rename(2), MoveFileExW on Windows: replaces `to` atomically.
 int renameReplacing(const std::string& from, const std::string& to);
+
+/// True where a refusal of renameReplacing may be another program holding
+/// one of the two files for a moment, so that the same rename is worth
+/// trying again shortly: on Windows a sharing violation or a lock (EBUSY)
+/// and access denied (EACCES), which a virus scanner, the search indexer or
+/// a sync client causes while it reads a file just written. On Linux no
+/// reader keeps a rename from being carried out: never.
+bool renameRefusalMayPass(int error);
 int removeFile(const std::string& path);
 
 /// fsync of the folder, so that a rename in it lasts (on Windows the

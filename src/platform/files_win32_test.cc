@@ -276,6 +276,27 @@ TEST_F(FilesTest, RenameOverAFileHeldOpenIsRefusedAndChangesNothing) {
   EXPECT_EQ(contentOf("NEW.tmp"), "new");
 }
 
+// A scanner or an indexer holding either file for a moment: the refusal
+// is one worth trying again, and the same rename passes once it is let go.
+TEST_F(FilesTest, ARenameRefusedWhileAFileIsHeldPassesOnceItIsLetGo) {
+  for (const char* heldName : {"DEMO.EPR", "NEW.tmp"}) {
+    SCOPED_TRACE(heldName);
+    put("DEMO.EPR", "old");
+    put("NEW.tmp", "new");
+    HANDLE held = holdFile(heldName, FILE_SHARE_READ);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int error = renameReplacing(in("NEW.tmp"), in("DEMO.EPR"));
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(renameRefusalMayPass(error)) << "errno " << error;
+    CloseHandle(held);
+    EXPECT_EQ(renameReplacing(in("NEW.tmp"), in("DEMO.EPR")), 0);
+    EXPECT_EQ(contentOf("DEMO.EPR"), "new");
+    ASSERT_EQ(removeFile(in("DEMO.EPR")), 0);
+  }
+  EXPECT_FALSE(
+      renameRefusalMayPass(renameReplacing(in("MISSING"), in("DEMO.EPR"))));
+}
+
 TEST_F(FilesTest, RefusalsOfMissingThings) {
   std::vector<std::string> found{"stale"};
   EXPECT_EQ(listFolder(in("NOFOLDER"), found), ENOTDIR);

@@ -13,8 +13,10 @@
 // never changed, so only the cursor and the input mode are given back.
 // Where standard input is a console, processed input, line input and echo
 // are turned off, so that Ctrl+C is the key 3 (Ctrl+Break stays the
-// console's event, the break request of signals-win32.cc), and keys come
-// from ReadConsoleInputW after a wait on the input handle together with the
+// console's event, the break request of signals-win32.cc), and so are
+// QuickEdit and Insert mode, whose selection would hold the frames and with
+// them the download (console_input_mode.h); keys come from
+// ReadConsoleInputW after a wait on the input handle together with the
 // wake event; otherwise the bytes of standard input, which a thread of its
 // own reads from the start, are the keys, as on Linux. Output that is not a
 // console gets plain lines in UTF-8 with CR LF line ends. What was taken is
@@ -29,6 +31,7 @@
 
 #include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/console_input_mode.h"
 #include "platform/console_keys.h"
 #include "platform/console_window.h"
 #include "platform/ecma48.h"
@@ -84,16 +87,31 @@ bool isConsoleInput(HANDLE handle, DWORD& mode) {
          GetConsoleMode(handle, &mode) != 0;
 }
 
+// The mode's arithmetic is pure code with the flags' values of its own.
+static_assert(console_mode::kProcessedInput == ENABLE_PROCESSED_INPUT);
+static_assert(console_mode::kLineInput == ENABLE_LINE_INPUT);
+static_assert(console_mode::kEchoInput == ENABLE_ECHO_INPUT);
+static_assert(console_mode::kWindowInput == ENABLE_WINDOW_INPUT);
+static_assert(console_mode::kMouseInput == ENABLE_MOUSE_INPUT);
+static_assert(console_mode::kInsertMode == ENABLE_INSERT_MODE);
+static_assert(console_mode::kQuickEditMode == ENABLE_QUICK_EDIT_MODE);
+static_assert(console_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
+static_assert(console_mode::kAutoPosition == ENABLE_AUTO_POSITION);
+static_assert(console_mode::kVirtualTerminalInput ==
+              ENABLE_VIRTUAL_TERMINAL_INPUT);
+
 void setRawInputMode() {
-  // Keys one by one as typed, Ctrl+C among them; no mouse or window events
-  // to wake the key waits; no virtual-terminal sequences for the cursor
-  // keys. Quick edit and insert mode stay as the user has them.
-  DWORD raw =
-      console.inputModeFound &
-      ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                          ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                          ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
-  console.inputModeSet = SetConsoleMode(console.input, raw) != 0;
+  SetConsoleMode(console.input, heldInputMode(console.inputModeFound));
+  // Given back even where the console refused it: a console may take part
+  // of a mode and still report the call as failed.
+  console.inputModeSet = true;
+}
+
+void giveInputModeBack() {
+  for (std::uint32_t mode : givingBackInputMode(console.inputModeFound)) {
+    SetConsoleMode(console.input, mode);
+  }
+  console.inputModeSet = false;
 }
 
 // --- Frames ---------------------------------------------------------------
@@ -342,10 +360,7 @@ TerminalFacts takeTerminal() {
 }
 
 void giveTerminalBack() {
-  if (console.inputModeSet) {
-    SetConsoleMode(console.input, console.inputModeFound);
-    console.inputModeSet = false;
-  }
+  if (console.inputModeSet) giveInputModeBack();
   // A run that ended without its last frame still gets its cursor back.
   if (console.outputIsConsole && console.cursorHidden) setCursorShown(true);
 }

@@ -2,19 +2,28 @@
 // console drives it, for tests/windows/terminal-check, which reads the
 // pane back through tmux:
 //   - a frame with code page 437 text, box drawing and the window's size,
-//     the cursor hidden at row 6, column 12, and on row 10 "input raw" when
-//     the console's processed input, line input and echo are off;
+//     the cursor hidden at row 6, column 12, on row 10 "input raw" when
+//     the console's processed input, line input and echo are off, and on
+//     row 11 "quick edit off" when QuickEdit and Insert mode are off and
+//     ENABLE_EXTENDED_FLAGS is set (otherwise the mode held), and on row 12
+//     the mode found;
 //   - a sleep that watches the keyboard: "sleep: input" on row 8 once a key
 //     cut it short;
 //   - each key on row 7 ("key 0 59" for F1, "key 97" for a), the frame
 //     redrawn from a cleared screen for the first;
 //   - at "q" the frame that gives the console back, with the cursor shown,
 //     "given back" on row 9; the next key ends the probe, with status 4
-//     when the input mode was not given back.
+//     when the input mode was not given back. Then, with no frame, the
+//     console taken and given back once more from a mode that shows none
+//     of QuickEdit, Insert mode and ENABLE_EXTENDED_FLAGS, as a console
+//     that no program has given them leaves it on Windows: status 5 when
+//     the mode held then has QuickEdit or Insert mode, or lacks
+//     ENABLE_EXTENDED_FLAGS, 6 when the mode is not given back as it was.
 #include <windows.h>
 
 #include <cstdint>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +86,31 @@ DWORD inputMode() {
   return mode;
 }
 
+/// Whether a mode keeps a click in the window from starting a selection.
+bool quickEditOff(DWORD mode) {
+  return (mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)) == 0 &&
+         (mode & ENABLE_EXTENDED_FLAGS) != 0;
+}
+
+std::string hex(DWORD mode) {
+  std::ostringstream text;
+  text << "0x" << std::hex << mode;
+  return text.str();
+}
+
+/// The console taken and given back from a mode without the flags that
+/// the console keeps apart: 0, or the probe's status.
+int takeFromHiddenFlags() {
+  constexpr DWORD kHidden =
+      ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+  SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), kHidden);
+  takeTerminal();
+  bool held = quickEditOff(inputMode());
+  giveTerminalBack();
+  if (!held) return 5;
+  return inputMode() == kHidden ? 0 : 6;
+}
+
 int main() {
   const DWORD modeFound = inputMode();
   TerminalFacts facts = takeTerminal();
@@ -95,6 +129,10 @@ int main() {
       ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
   screen.put(10, 10,
              (inputMode() & kCooked) == 0 ? "input raw" : "input cooked");
+  screen.put(11, 10,
+             quickEditOff(inputMode()) ? "quick edit off"
+                                       : "mode " + hex(inputMode()));
+  screen.put(12, 10, "found " + hex(modeFound));
   screen.row = 6;
   screen.col = 12;
   Frame first = screen.frame();
@@ -125,5 +163,6 @@ int main() {
   showFrame(last);
   nextKey(keys);
   giveTerminalBack();
-  return inputMode() == modeFound ? 0 : 4;
+  if (inputMode() != modeFound) return 4;
+  return takeFromHiddenFlags();
 }
