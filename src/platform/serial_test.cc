@@ -312,7 +312,7 @@ TEST_F(PseudoTerminal, InputFromBeforeTheOpenIsThrownAway) {
   cfmakeraw(&raw);
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
   ASSERT_EQ(::write(master, "old", 3), 3);
-  usleep(20'000);  // the pseudo-terminal hands the bytes on asynchronously
+  ASSERT_TRUE(slaveHolds(3));
 
   SerialPort port;
   ASSERT_EQ(openSerial(path, port), 0);
