@@ -8,37 +8,6 @@
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"
 
-void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
-                  std::vector<ReceivedByte>& out) {
-  using State = MarkDecoder::State;
-  for (std::uint8_t byte : marked) {
-    switch (decoder.state) {
-      case State::kData:
-        if (byte == 0xFF)
-          decoder.state = State::kAfterMark;
-        else
-          out.push_back({byte, false});
-        break;
-      case State::kAfterMark:
-        decoder.state = State::kData;
-        if (byte == 0x00) {
-          decoder.state = State::kAfterMarkZero;
-        } else {
-          // "\377 \377" is the data byte 0xFF. The kernel sends no other
-          // pair; should one come, both bytes count as data.
-          out.push_back({0xFF, false});
-          if (byte != 0xFF) out.push_back({byte, false});
-        }
-        break;
-      case State::kAfterMarkZero:
-        // "\377 \0 c": c arrived with a framing error; a break is c = 0.
-        out.push_back({byte, true});
-        decoder.state = State::kData;
-        break;
-    }
-  }
-}
-
 void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
   if (buffer.count == kReceiveCapacity) {
@@ -214,23 +183,14 @@ void writeOneByte(SerialLink& link, std::uint8_t byte) {
 /// Returns false when the device has gone.
 bool takeInput(SerialLink& link, bool& tookSome) {
   SharedReception& shared = link.shared;
-  std::uint8_t marked[512];
-  std::vector<ReceivedByte> decoded;
+  std::vector<ReceivedByte> received;
+  if (readSerial(link.port, received) != 0) return false;
   bool discarded = false;  ///< this batch overflowed the buffer (69)
-  for (;;) {
-    std::size_t got = 0;
-    int error = readSerial(link.port, marked, sizeof marked, got);
-    if (error != 0) return false;
-    if (got == 0) break;
-    decoded.clear();
-    decodeMarked(shared.decoder, std::span(marked, got), decoded);
-    for (ReceivedByte byte : decoded) {
-      discarded |= shared.buffer.count == kReceiveCapacity;
-      receiveByte(shared.buffer, byte);
-    }
-    tookSome = true;
-    if (got < sizeof marked) break;
+  for (ReceivedByte byte : received) {
+    discarded |= shared.buffer.count == kReceiveCapacity;
+    receiveByte(shared.buffer, byte);
   }
+  tookSome = !received.empty();
   if (shared.countersKept) {
     ErrorCounters counters;
     int error = readErrorCounters(link.port, counters);
@@ -298,7 +258,6 @@ void SerialLink::open(int portNumber) {
   {
     std::lock_guard lock(shared.mutex);
     shared.buffer = {};
-    shared.decoder = {};
     shared.deviceGone = false;
     shared.countersKept = readErrorCounters(port, shared.lastCounters) == 0;
   }
@@ -379,5 +338,4 @@ void SerialLink::close() {
   closeSerial(port);
   std::lock_guard lock(shared.mutex);
   shared.buffer = {};
-  shared.decoder = {};
 }

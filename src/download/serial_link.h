@@ -17,25 +17,6 @@
 #include "console/pc_clock.h"
 #include "platform/serial.h"
 
-/// One byte of the received stream, with whether it came with a framing
-/// error (or as a break).
-struct ReceivedByte {
-  std::uint8_t value = 0;
-  bool lineError = false;
-};
-
-/// Where the decoder of the marked stream stands between two reads: the
-/// kernel marks an erroneous byte c as "\377 \0 c" and sends a data byte
-/// 0xFF as "\377 \377", and a read may end inside either.
-struct MarkDecoder {
-  enum class State { kData, kAfterMark, kAfterMarkZero };
-  State state = State::kData;
-};
-
-/// Decodes the marked bytes and appends the bytes they stand for to `out`.
-void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
-                  std::vector<ReceivedByte>& out);
-
 constexpr std::size_t kReceiveCapacity = 256;
 
 /// The receive buffer: a ring of 256 bytes with its read position and
@@ -102,7 +83,6 @@ struct LinkWaits {
 struct SharedReception {
   std::mutex mutex;
   ReceiveBuffer buffer;
-  MarkDecoder decoder;
   ErrorCounters lastCounters;
   bool countersKept = false;  ///< the device keeps error counters
   bool deviceGone = false;    ///< the device went away after open

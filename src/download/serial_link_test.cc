@@ -70,38 +70,6 @@ class SerialLinkTest : public testing::Test {
 
 }  // namespace
 
-TEST(MarkDecoder, DecodesTheMarkedStreamAlsoWhenSplitAnywhere) {
-  struct Case {
-    Bytes marked;
-    std::vector<ReceivedByte> decoded;
-  };
-  const Case cases[] = {
-      {{0x41, 0x0D, 0x0A, 0x00}, {{0x41}, {0x0D}, {0x0A}, {0x00}}},
-      {{0xFF, 0xFF}, {{0xFF}}},
-      {{0xFF, 0x00, 0x41}, {{0x41, true}}},
-      {{0xFF, 0x00, 0xFF}, {{0xFF, true}}},
-      {{0xFF, 0x00, 0x00}, {{0x00, true}}},  // a break
-      {{0x31, 0xFF, 0xFF, 0xFF, 0x00, 0xFE, 0x32},
-       {{0x31}, {0xFF}, {0xFE, true}, {0x32}}},
-      {{0xFF, 0x41}, {{0xFF}, {0x41}}},  // no kernel sends it; nothing lost
-  };
-  for (const Case& c : cases) {
-    for (std::size_t split = 0; split <= c.marked.size(); ++split) {
-      MarkDecoder decoder;
-      std::vector<ReceivedByte> out;
-      std::span<const std::uint8_t> all(c.marked);
-      decodeMarked(decoder, all.first(split), out);
-      decodeMarked(decoder, all.subspan(split), out);
-      ASSERT_EQ(out.size(), c.decoded.size()) << "split at " << split;
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i].value, c.decoded[i].value);
-        EXPECT_EQ(out[i].lineError, c.decoded[i].lineError);
-      }
-      EXPECT_EQ(decoder.state, MarkDecoder::State::kData);
-    }
-  }
-}
-
 TEST(ReceiveBuffer, KeepsArrivalOrderAcrossTheEndOfTheRing) {
   ReceiveBuffer buffer;
   int next = 0, expected = 0;

@@ -21,10 +21,10 @@ namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-/// A byte of the marked stream the tool's end receives, and when.
+/// A byte the tool's end receives, and when.
 struct Incoming {
   std::int64_t atNs;
-  std::uint8_t marked;
+  ReceivedByte byte;
 };
 
 struct LineChange {
@@ -101,19 +101,10 @@ void dropDueInput(Device& d) {
   while (inputDue(d)) d.incoming.pop_front();
 }
 
-void schedule(Device& d, std::int64_t atNs, std::uint8_t marked) {
-  fake::insertInTimeOrder(d.incoming, Incoming{atNs, marked});
-}
-
-/// The bytes the kernel would hand over for one received byte.
-void scheduleMarked(Device& d, const fake::SerialDelivery& delivery) {
-  if (delivery.lineError) {
-    schedule(d, delivery.atNs, 0xFF);
-    schedule(d, delivery.atNs, 0x00);
-  } else if (delivery.byte == 0xFF) {
-    schedule(d, delivery.atNs, 0xFF);
-  }
-  schedule(d, delivery.atNs, delivery.byte);
+void schedule(Device& d, const fake::SerialDelivery& delivery) {
+  fake::insertInTimeOrder(
+      d.incoming,
+      Incoming{delivery.atNs, {delivery.byte, delivery.lineError}});
 }
 
 }  // namespace
@@ -178,7 +169,7 @@ void setSerialPeer(SerialPeer peer) {
 void deliverSerial(const std::vector<SerialDelivery>& bytes) {
   Device& d = device();
   std::lock_guard lock(d.mutex);
-  for (const SerialDelivery& delivery : bytes) scheduleMarked(d, delivery);
+  for (const SerialDelivery& delivery : bytes) schedule(d, delivery);
   d.changed.notify_all();
 }
 
@@ -304,8 +295,7 @@ int writeSerialByte(SerialPort&, std::uint8_t byte, bool& written) {
   // Called without the lock, so that the peer may use the fake's controls.
   std::vector<fake::SerialDelivery> answer = peer(byte, nowNs);
   std::lock_guard lock(d.mutex);
-  for (const fake::SerialDelivery& delivery : answer)
-    scheduleMarked(d, delivery);
+  for (const fake::SerialDelivery& delivery : answer) schedule(d, delivery);
   d.changed.notify_all();
   return 0;
 }
@@ -316,18 +306,16 @@ int waitSerialWritable(SerialPort&, std::int64_t) {
   return vanished(d) ? EIO : 0;
 }
 
-int readSerial(SerialPort&, std::uint8_t* buffer, std::size_t size,
-               std::size_t& got) {
+int readSerial(SerialPort&, std::vector<ReceivedByte>& received) {
   Device& d = device();
   std::lock_guard lock(d.mutex);
-  got = 0;
   if (vanished(d) && !readableDue(d)) {
     d.readerSawVanish = true;
     d.changed.notify_all();
     return EIO;
   }
-  while (got < size && readableDue(d)) {
-    buffer[got++] = d.incoming.front().marked;
+  while (readableDue(d)) {
+    received.push_back(d.incoming.front().byte);
     d.incoming.pop_front();
   }
   d.changed.notify_all();

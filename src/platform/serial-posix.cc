@@ -25,6 +25,7 @@
 #include "platform/input_notice.h"
 #include "platform/port_variable.h"
 #include "platform/serial.h"
+#include "platform/serial-posix.h"
 #include "platform/uucp_lock.h"
 
 struct SerialDevice {
@@ -35,6 +36,7 @@ struct SerialDevice {
   // every byte (each asking is a system call).
   bool noModemLines = false;   ///< TIOCMGET refused
   bool noOutputQueue = false;  ///< a pseudo-terminal, or TIOCOUTQ refused
+  MarkDecoder decoder;  ///< the reader thread's, across its reads
 
   InputNotice input;  ///< the reader thread tells the caller of input
 };
@@ -151,6 +153,37 @@ std::string variableDevice(int port) {
 
 }  // namespace
 
+void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
+                  std::vector<ReceivedByte>& out) {
+  using State = MarkDecoder::State;
+  for (std::uint8_t byte : marked) {
+    switch (decoder.state) {
+      case State::kData:
+        if (byte == 0xFF)
+          decoder.state = State::kAfterMark;
+        else
+          out.push_back({byte, false});
+        break;
+      case State::kAfterMark:
+        decoder.state = State::kData;
+        if (byte == 0x00) {
+          decoder.state = State::kAfterMarkZero;
+        } else {
+          // "\377 \377" is the data byte 0xFF. The kernel sends no other
+          // pair; should one come, both bytes count as data.
+          out.push_back({0xFF, false});
+          if (byte != 0xFF) out.push_back({byte, false});
+        }
+        break;
+      case State::kAfterMarkZero:
+        // "\377 \0 c": c arrived with a framing error; a break is c = 0.
+        out.push_back({byte, true});
+        decoder.state = State::kData;
+        break;
+    }
+  }
+}
+
 std::string serialDevicePath(int port) {
   std::string named = variableDevice(port);
   if (!named.empty()) return named;
@@ -190,7 +223,10 @@ void closeSerial(SerialPort& port) {
 }
 
 int flushSerialInput(SerialPort& port) {
-  return tcflush(port.device->descriptor, TCIFLUSH) == 0 ? 0 : errno;
+  if (tcflush(port.device->descriptor, TCIFLUSH) != 0) return errno;
+  // The rest of a mark that a read left open went with the flush.
+  port.device->decoder = {};
+  return 0;
 }
 
 int readModemLines(SerialPort& port, ModemLines& lines) {
@@ -242,18 +278,19 @@ int waitSerialWritable(SerialPort& port, std::int64_t deadlineNs) {
   return 0;
 }
 
-int readSerial(SerialPort& port, std::uint8_t* buffer, std::size_t size,
-               std::size_t& got) {
-  got = 0;
+int readSerial(SerialPort& port, std::vector<ReceivedByte>& received) {
+  SerialDevice& device = *port.device;
+  std::uint8_t marked[512];
   for (;;) {
-    ssize_t result = ::read(port.device->descriptor, buffer, size);
-    if (result >= 0) {
-      got = static_cast<std::size_t>(result);
-      return 0;
+    ssize_t result = ::read(device.descriptor, marked, sizeof marked);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      return errno;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return errno;
+    std::size_t got = static_cast<std::size_t>(result);
+    decodeMarked(device.decoder, std::span(marked, got), received);
+    if (got < sizeof marked) return 0;
   }
 }
 

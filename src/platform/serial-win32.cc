@@ -19,8 +19,7 @@
 // says that one came. Every call of it, by either thread, adds its flags
 // to the device's error counters, which the serial link compares after
 // each batch it reads (serial.h), so the bytes of a batch with a line error
-// are never the terminal's answer. The data byte 0xFF is doubled in what
-// readSerial gives, as the Linux kernel's marked form has it.
+// are never the terminal's answer.
 #include "platform/serial-win32.h"
 
 #include <algorithm>
@@ -194,16 +193,6 @@ void countLineErrors(DWORD flags, ErrorCounters& counters) {
   if (flags & CE_RXOVER) ++counters.bufferOverrun;
 }
 
-std::size_t markRead(std::uint8_t* buffer, std::size_t count) {
-  std::size_t marked = count + std::count(buffer, buffer + count, 0xFF);
-  for (std::size_t from = count, to = marked; from > 0;) {
-    std::uint8_t byte = buffer[--from];
-    buffer[--to] = byte;
-    if (byte == 0xFF) buffer[--to] = 0xFF;
-  }
-  return marked;
-}
-
 std::string serialDevicePath(int port) {
   return comPortPath(port, variableDevice(port));
 }
@@ -289,18 +278,17 @@ int waitSerialWritable(SerialPort& port, std::int64_t deadlineNs) {
   }
 }
 
-int readSerial(SerialPort& port, std::uint8_t* buffer, std::size_t size,
-               std::size_t& got) {
-  got = 0;
-  // Room for every byte to be doubled.
-  DWORD room = static_cast<DWORD>(std::min<std::size_t>(size / 2, 1 << 16));
-  if (room == 0) return 0;
-  DWORD count = 0;
-  if (!ReadFile(port.device->handle, buffer, room, &count, nullptr)) {
-    return lostRefusalOf(GetLastError());
+int readSerial(SerialPort& port, std::vector<ReceivedByte>& received) {
+  std::uint8_t bytes[512];
+  for (;;) {
+    DWORD count = 0;
+    if (!ReadFile(port.device->handle, bytes, sizeof bytes, &count, nullptr)) {
+      return lostRefusalOf(GetLastError());
+    }
+    // No byte is marked: the line errors are counted apart.
+    for (DWORD i = 0; i < count; ++i) received.push_back({bytes[i], false});
+    if (count < sizeof bytes) return 0;
   }
-  got = markRead(buffer, count);
-  return 0;
 }
 
 int readErrorCounters(SerialPort& port, ErrorCounters& counters) {

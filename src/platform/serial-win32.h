@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -61,9 +60,3 @@ ModemLines modemLinesOf(DWORD status);
 /// as overrun, a full input buffer as bufferOverrun. The flags tell that an
 /// error came, not with which byte.
 void countLineErrors(DWORD flags, ErrorCounters& counters);
-
-/// Turns the `count` bytes read at the start of `buffer` into the marked
-/// form the serial link decodes (serial.h): each data byte 0xFF doubled,
-/// from the end, so that the buffer must have room for twice as many.
-/// Windows marks no byte of a line error. Returns the marked length.
-std::size_t markRead(std::uint8_t* buffer, std::size_t count);

@@ -2,23 +2,23 @@
 //
 // Principles of operation. A port is opened once, exclusively (flock and
 // TIOCEXCL), set to raw 8N1 at 4800 bit/s with no flow control and nothing
-// translated, and given back exactly as it was found when it is closed. The
-// kernel marks a byte received with a framing error as "\377 \0 c" and
-// doubles a data byte 0xFF (INPCK|PARMRK); readSerial hands that marked
-// stream on as it is and the download subsystem decodes it. Every call
-// returns 0 or the errno value of the system's refusal; nothing here throws
-// or decides what a refusal means to the user.
+// translated, and given back exactly as it was found when it is closed.
+// readSerial hands up each byte received with whether it came with a line
+// error, however the system tells it. Every call returns 0 or the errno
+// value of the system's refusal; nothing here throws or decides what a
+// refusal means to the user.
 //
 // Two threads use an open port: the caller (open, write, modem lines,
 // output queue, waitSerialInput, settleSerialInput, close) and one reader
 // thread (readSerial, readErrorCounters, waitSerialReadable,
 // noteSerialInput). While the reader runs, the calls of each group are made
-// by that thread alone; the port is opened, moved and closed only while no
-// reader runs.
+// by that thread alone; the port is opened, flushed, moved and closed only
+// while no reader runs.
 //
-// Windows marks no byte: its serial-win32.cc doubles each data byte 0xFF
-// alike and counts the line errors that ClearCommError reports instead,
-// and a COM port is exclusive there by itself.
+// Linux marks the byte that came with a framing error, or a break, in the
+// stream it reads (PARMRK), which serial-posix.cc decodes. Windows marks no
+// byte: serial-win32.cc counts the line errors that ClearCommError reports
+// instead, and a COM port is exclusive there by itself.
 //
 // Three implementations: serial-posix.cc and serial-win32.cc for the real
 // systems and serial-fake.cc, a scripted device driven by fake_serial.h,
@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 /// The implementation's own state of one open device.
 struct SerialDevice;
@@ -115,10 +116,16 @@ int writeSerialByte(SerialPort& port, std::uint8_t byte, bool& written);
 /// monotonic clock. EIO when the device has gone.
 int waitSerialWritable(SerialPort& port, std::int64_t deadlineNs);
 
-/// Reads what is there without waiting, in the marked form; got is 0 when
-/// nothing is. EIO or ENXIO when the device has gone.
-int readSerial(SerialPort& port, std::uint8_t* buffer, std::size_t size,
-               std::size_t& got);
+/// One byte received, with whether it came with a line error: a framing
+/// error, or a break (a byte 0 with a framing error).
+struct ReceivedByte {
+  std::uint8_t value = 0;
+  bool lineError = false;
+};
+
+/// Appends to `received` what is there, oldest first, without waiting;
+/// appends nothing when nothing is. EIO or ENXIO when the device has gone.
+int readSerial(SerialPort& port, std::vector<ReceivedByte>& received);
 
 /// The device's count of receive errors since it was set up (TIOCGICOUNT).
 struct ErrorCounters {

@@ -11,13 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/serial.h"
+#include "platform/serial-posix.h"
 
 namespace {
 
@@ -38,19 +41,38 @@ struct PseudoTerminal : testing::Test {
     if (slave >= 0) close(slave);
   }
 
-  /// Reads from the tool's end until `count` marked bytes came (or 5 s of
-  /// real time passed, so a fault fails the test instead of hanging it).
+  /// Reads from the tool's end until `count` bytes came (or 5 s of real
+  /// time passed, so a fault fails the test instead of hanging it). A pseudo-
+  /// terminal carries no line error: none may come marked.
   std::vector<std::uint8_t> readAtTool(SerialPort& port, std::size_t count) {
-    std::vector<std::uint8_t> bytes;
+    std::vector<ReceivedByte> received;
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (bytes.size() < count && std::chrono::steady_clock::now() < giveUp) {
+    while (received.size() < count &&
+           std::chrono::steady_clock::now() < giveUp) {
       waitSerialReadable(port, 100 * kMs);
-      std::uint8_t buffer[512];
-      std::size_t got = 0;
-      EXPECT_EQ(readSerial(port, buffer, sizeof buffer, got), 0);
-      bytes.insert(bytes.end(), buffer, buffer + got);
+      EXPECT_EQ(readSerial(port, received), 0);
+    }
+    std::vector<std::uint8_t> bytes;
+    for (ReceivedByte byte : received) {
+      EXPECT_FALSE(byte.lineError) << int{byte.value};
+      bytes.push_back(byte.value);
     }
     return bytes;
+  }
+
+  /// Waits until the slave's input holds `count` bytes: the pseudo-terminal
+  /// hands on what the master wrote asynchronously. False after 5 s.
+  bool slaveHolds(int count) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      int waiting = 0;
+      if (ioctl(slave, FIONREAD, &waiting) == 0 && waiting >= count) {
+        return true;
+      }
+      pollfd watch{slave, POLLIN, 0};
+      poll(&watch, 1, 100);
+    }
+    return false;
   }
 
   std::vector<std::uint8_t> readAtMaster(std::size_t count) {
@@ -66,6 +88,53 @@ struct PseudoTerminal : testing::Test {
     return bytes;
   }
 };
+
+std::string described(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X ", byte);
+    text += hex;
+  }
+  return text;
+}
+
+// What the kernel marks (INPCK|PARMRK): a byte with a framing error as
+// "FF 00 c", a break as "FF 00 00", a data byte 0xFF as "FF FF".
+TEST(MarkDecoder, DecodesTheMarkedStreamAlsoWhenSplitAnywhere) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    Bytes marked;
+    std::vector<ReceivedByte> decoded;
+  };
+  const Case cases[] = {
+      {{0x41, 0x0D, 0x0A, 0x00}, {{0x41}, {0x0D}, {0x0A}, {0x00}}},
+      {{0xFF, 0xFF}, {{0xFF}}},
+      {{0xFF, 0x00, 0x41}, {{0x41, true}}},
+      {{0xFF, 0x00, 0xFF}, {{0xFF, true}}},
+      {{0xFF, 0x00, 0x00}, {{0x00, true}}},  // a break
+      {{0x31, 0xFF, 0xFF, 0xFF, 0x00, 0xFE, 0x32},
+       {{0x31}, {0xFF}, {0xFE, true}, {0x32}}},
+      {{0xFF, 0x41}, {{0xFF}, {0x41}}},  // no kernel sends it; nothing lost
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(described(c.marked));
+    for (std::size_t split = 0; split <= c.marked.size(); ++split) {
+      SCOPED_TRACE("split at " + std::to_string(split));
+      MarkDecoder decoder;
+      std::vector<ReceivedByte> out;
+      std::span<const std::uint8_t> all(c.marked);
+      decodeMarked(decoder, all.first(split), out);
+      decodeMarked(decoder, all.subspan(split), out);
+      ASSERT_EQ(out.size(), c.decoded.size());
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].value, c.decoded[i].value);
+        EXPECT_EQ(out[i].lineError, c.decoded[i].lineError);
+      }
+      EXPECT_EQ(decoder.state, MarkDecoder::State::kData);
+    }
+  }
+}
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
@@ -207,12 +276,10 @@ TEST_F(PseudoTerminal, EveryByteValuePassesUnchangedBothWays) {
   std::vector<std::uint8_t> all(256);
   for (int value = 0; value < 256; ++value) all[value] = std::uint8_t(value);
 
-  // Terminal to tool: unchanged, but for the data byte 0xFF that the marked
-  // stream doubles.
+  // Terminal to tool: unchanged, the data byte 0xFF too, which the kernel
+  // hands over doubled.
   ASSERT_EQ(::write(master, all.data(), all.size()), 256);
-  std::vector<std::uint8_t> marked = all;
-  marked.push_back(0xFF);
-  EXPECT_EQ(readAtTool(port, marked.size()), marked);
+  EXPECT_EQ(readAtTool(port, all.size()), all);
 
   // Tool to terminal: unchanged.
   for (std::uint8_t byte : all) {
@@ -224,6 +291,20 @@ TEST_F(PseudoTerminal, EveryByteValuePassesUnchangedBothWays) {
   closeSerial(port);
 }
 
+// The kernel doubles each data byte 0xFF, and a read of the device may end
+// between the two: the next read goes on from there.
+TEST_F(PseudoTerminal, ADataByteFFCutByTheEndOfARawReadIsOneByte) {
+  SerialPort port;
+  ASSERT_EQ(openSerial(path, port), 0);
+  // 511 bytes and the first half of the first 0xFF fill a read of 512.
+  std::vector<std::uint8_t> sent(513, 0x20);
+  sent[511] = sent[512] = 0xFF;
+  ASSERT_EQ(::write(master, sent.data(), sent.size()), 513);
+  ASSERT_TRUE(slaveHolds(515));
+  EXPECT_EQ(readAtTool(port, sent.size()), sent);
+  closeSerial(port);
+}
+
 TEST_F(PseudoTerminal, InputFromBeforeTheOpenIsThrownAway) {
   // The test's own end of the slave goes raw too, so that nothing is echoed.
   termios raw{};
@@ -231,7 +312,7 @@ TEST_F(PseudoTerminal, InputFromBeforeTheOpenIsThrownAway) {
   cfmakeraw(&raw);
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
   ASSERT_EQ(::write(master, "old", 3), 3);
-  usleep(20'000);  // the pseudo-terminal hands the bytes on asynchronously
+  ASSERT_TRUE(slaveHolds(3));
 
   SerialPort port;
   ASSERT_EQ(openSerial(path, port), 0);

@@ -126,18 +126,6 @@ TEST(LineErrorsTest, EachFlagCountsItsKind) {
   }
 }
 
-TEST(MarkReadTest, DoublesEachDataByteFF) {
-  std::vector<std::uint8_t> buffer = {0xFF, 0x00, 0xFF, 0xFF, 0x41,
-                                      0,    0,    0,    0,    0};
-  EXPECT_EQ(markRead(buffer.data(), 5), 8u);
-  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0xFF, 0xFF,
-                                               0xFF, 0xFF, 0x41, 0, 0}));
-  std::uint8_t plain[4] = {1, 2, 3, 0};
-  EXPECT_EQ(markRead(plain, 3), 3u);
-  EXPECT_EQ(plain[2], 3);
-  EXPECT_EQ(markRead(plain, 0), 0u);
-}
-
 /// A port the check script made, by the variable that names it.
 class SerialPortTest : public testing::Test {
  protected:
@@ -146,18 +134,21 @@ class SerialPortTest : public testing::Test {
     return name != nullptr ? name : "";
   }
 
-  /// Reads the marked stream until `size` bytes came or two seconds passed.
-  std::vector<std::uint8_t> readMarked(SerialPort& port, std::size_t size) {
-    std::vector<std::uint8_t> got;
+  /// Reads until `size` bytes came or two seconds passed. Windows marks no
+  /// byte with a line error.
+  std::vector<std::uint8_t> readBytes(SerialPort& port, std::size_t size) {
+    std::vector<ReceivedByte> received;
     std::int64_t endNs = monotonicNs() + 2000 * kMs;
-    while (got.size() < size && monotonicNs() < endNs) {
+    while (received.size() < size && monotonicNs() < endNs) {
       if (waitSerialReadable(port, 100 * kMs) != SerialWait::kReadable) {
         continue;
       }
-      std::uint8_t buffer[64];
-      std::size_t count = 0;
-      EXPECT_EQ(readSerial(port, buffer, sizeof buffer, count), 0);
-      got.insert(got.end(), buffer, buffer + count);
+      EXPECT_EQ(readSerial(port, received), 0);
+    }
+    std::vector<std::uint8_t> got;
+    for (ReceivedByte byte : received) {
+      EXPECT_FALSE(byte.lineError);
+      got.push_back(byte.value);
     }
     return got;
   }
@@ -189,7 +180,7 @@ TEST_F(SerialPortTest, TheLineIsSet4800EightNOneWithNoFlowControl) {
   EXPECT_EQ(queued, 0);
 }
 
-TEST_F(SerialPortTest, EveryByteValueComesBackWithFFDoubled) {
+TEST_F(SerialPortTest, EveryByteValueComesBackUnchanged) {
   std::string path = portNamed("ZOLMAR_TEST_ECHO_COM");
   if (path.empty()) GTEST_SKIP() << "run by tests/windows/serial-port-check";
   SerialPort port;
@@ -204,8 +195,7 @@ TEST_F(SerialPortTest, EveryByteValueComesBackWithFFDoubled) {
     ASSERT_TRUE(written);
     expected.push_back(static_cast<std::uint8_t>(value));
   }
-  expected.push_back(0xFF);
-  EXPECT_EQ(readMarked(port, expected.size()), expected);
+  EXPECT_EQ(readBytes(port, expected.size()), expected);
   ErrorCounters after;
   ASSERT_EQ(readErrorCounters(port, after), 0);
   EXPECT_EQ(after.frame, before.frame);
@@ -246,16 +236,15 @@ TEST_F(SerialPortTest, AnOtherEndThatClosesIsADeviceGone) {
     bool written = false;
     ASSERT_EQ(writeSerialByte(port, byte, written), 0);
   }
-  EXPECT_EQ(readMarked(port, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(readBytes(port, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
   SerialWait wait = SerialWait::kTimedOut;
   for (int turn = 0; turn < 50 && wait != SerialWait::kHungUp; ++turn) {
     wait = waitSerialReadable(port, 100 * kMs);
   }
   EXPECT_EQ(wait, SerialWait::kHungUp);
-  std::uint8_t buffer[8];
-  std::size_t count = 0;
-  int error = readSerial(port, buffer, sizeof buffer, count);
-  EXPECT_TRUE(error == ENXIO || (error == 0 && count == 0)) << error;
+  std::vector<ReceivedByte> rest;
+  int error = readSerial(port, rest);
+  EXPECT_TRUE(error == ENXIO || (error == 0 && rest.empty())) << error;
   int queued = 0;
   EXPECT_EQ(outputQueueLength(port, queued), ENXIO);
 }

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "download/serial_link.h"
 #include "fuzz_check.h"
+#include "platform/serial-posix.h"
 
 namespace {
 
