@@ -43,44 +43,105 @@ endif()
 
 # --- The release ----------------------------------------------------------
 
-# cmake/debian/changelog records every release, newest first, in Debian's
-# format. Its newest entry must be the version that project() sets; the date
-# of that entry, as YYYY-MM-DD, dates the manual pages.
-function(zolmar_release_date changelog result)
-  file(READ ${changelog} text)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-  if(NOT text MATCHES "^zolmar \\(([^)]+)\\)")
-    message(FATAL_ERROR "${changelog} does not start with an entry for zolmar")
+# NEWS.md records every release, newest first, each under a heading
+# "## VERSION (YYYY-MM-DD)" with its changes as "- " items; a section
+# without a date ("## Not released yet") holds the changes since. The
+# newest dated section must be the version that project() sets; its date
+# dates the manual pages, and the dated sections make the package's
+# changelog in Debian's format.
+set(ZOLMAR_PACKAGE_MAINTAINER "zolmar maintainers <zolmar@example.org>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+# The day of the week of YEAR-MONTH-DAY, as Debian's changelog names it
+# (Zeller's congruence).
+function(zolmar_weekday year month day result)
+  if(month LESS 3)
+    math(EXPR month "${month} + 12")
+    math(EXPR year "${year} - 1")
   endif()
-  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR
-      "The newest entry of ${changelog} is for version ${CMAKE_MATCH_1}, "
-      "but project() sets ${PROJECT_VERSION}: add an entry for it.")
-  endif()
-  # The entry ends with " -- NAME <MAIL>  Wed, 23 Dec 2026 11:00:00 +0000".
-  set(date_pattern "[A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ")
-  if(NOT text MATCHES "\n -- [^\n]*>  ${date_pattern}")
-    message(FATAL_ERROR "The newest entry of ${changelog} has no dated last line")
-  endif()
-  set(day ${CMAKE_MATCH_1})
-  set(year ${CMAKE_MATCH_3})
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(FIND months ${CMAKE_MATCH_2} month)
-  if(month EQUAL -1)
-    message(FATAL_ERROR "The newest entry of ${changelog} names no month")
-  endif()
-  math(EXPR month "${month} + 1")
-  foreach(part day month)
-    string(LENGTH "${${part}}" length)
-    if(length EQUAL 1)
-      set(${part} 0${${part}})
-    endif()
-  endforeach()
-  set(${result} ${year}-${month}-${day} PARENT_SCOPE)
+  math(EXPR index "(${day} + (13 * (${month} + 1)) / 5 + ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400) % 7")
+  set(days Sat Sun Mon Tue Wed Thu Fri)
+  list(GET days ${index} name)
+  set(${result} ${name} PARENT_SCOPE)
 endfunction()
 
-set(zolmar_changelog ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
-zolmar_release_date(${zolmar_changelog} ZOLMAR_RELEASE_DATE)
+# Reads NEWS, sets ZOLMAR_RELEASE_DATE (YYYY-MM-DD of the newest release)
+# and writes its dated sections to CHANGELOG in Debian's format: an item's
+# lines as "  * " and "    " lines, without Markdown's backticks.
+function(zolmar_changelog_from_news news changelog)
+  file(READ ${news} news_text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${news})
+  # One list element a line: a semicolon of the text stands in as a
+  # control character meanwhile, so that it splits nothing.
+  string(ASCII 1 semicolon)
+  string(REPLACE ";" "${semicolon}" news_text "${news_text}")
+  string(REPLACE "\n" ";" lines "${news_text}")
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  set(text "")
+  set(entry "")
+  set(newest "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ")
+      if(entry)
+        string(APPEND text "${entry}\n -- ${trailer}\n\n")
+        set(entry "")
+      endif()
+      if(line MATCHES "^## ([0-9.]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+        set(version ${CMAKE_MATCH_1})
+        set(year ${CMAKE_MATCH_2})
+        set(month ${CMAKE_MATCH_3})
+        set(day ${CMAKE_MATCH_4})
+        if(NOT newest)
+          set(newest ${version})
+          set(ZOLMAR_RELEASE_DATE ${year}-${month}-${day} PARENT_SCOPE)
+        endif()
+        math(EXPR month_index "${month} - 1")
+        list(GET months ${month_index} month_name)
+        math(EXPR month_number "${month}")
+        math(EXPR day_number "${day}")
+        zolmar_weekday(${year} ${month_number} ${day_number} weekday)
+        set(trailer "${ZOLMAR_PACKAGE_MAINTAINER}  ${weekday}, ${day} ${month_name} ${year} 12:00:00 +0000")
+        set(entry "zolmar (${version}) unstable; urgency=medium\n\n")
+      endif()
+    elseif(entry)
+      string(REPLACE "`" "" line "${line}")
+      string(REPLACE "${semicolon}" ";" line "${line}")
+      if(line MATCHES "^- (.*)$")
+        set(line "  * ${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^  (.+)$")
+        set(line "    ${CMAKE_MATCH_1}")
+      elseif(line STREQUAL "")
+        continue()
+      else()
+        message(FATAL_ERROR "${news}: a release's section holds only \"- \" items: ${line}")
+      endif()
+      string(LENGTH "${line}" length)
+      if(length GREATER 80)
+        message(FATAL_ERROR "${news}: a line of the changelog would be over 80 columns: ${line}")
+      endif()
+      string(REPLACE ";" "${semicolon}" line "${line}")
+      string(APPEND entry "${line}\n")
+    endif()
+  endforeach()
+  if(entry)
+    string(APPEND text "${entry}\n -- ${trailer}\n")
+  endif()
+  if(NOT newest)
+    message(FATAL_ERROR "${news} has no section \"## VERSION (YYYY-MM-DD)\"")
+  endif()
+  if(NOT newest STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR
+      "The newest release in ${news} is ${newest}, but project() sets "
+      "${PROJECT_VERSION}: give the section of its changes that version "
+      "and its date.")
+  endif()
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  file(WRITE ${changelog}.new "${text}")
+  configure_file(${changelog}.new ${changelog} COPYONLY)
+endfunction()
+
+set(zolmar_changelog ${CMAKE_BINARY_DIR}/debian/changelog)
+zolmar_changelog_from_news(${CMAKE_SOURCE_DIR}/NEWS.md ${zolmar_changelog})
 
 # What every package says of the tool in one line.
 set(ZOLMAR_SUMMARY
@@ -191,9 +252,7 @@ zolmar_configure_copyright(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-configure_file(${zolmar_changelog} ${CMAKE_BINARY_DIR}/debian/changelog COPYONLY)
-zolmar_install_document(${CMAKE_BINARY_DIR}/debian/changelog
-                        ${CMAKE_INSTALL_DOCDIR})
+zolmar_install_document(${zolmar_changelog} ${CMAKE_INSTALL_DOCDIR})
 
 get_property(zolmar_compressed_documents GLOBAL
              PROPERTY zolmar_compressed_documents)
@@ -203,9 +262,6 @@ if(zolmar_compressed_documents)
 endif()
 
 # --- Debian package -------------------------------------------------------
-
-set(ZOLMAR_PACKAGE_MAINTAINER "zolmar maintainers <zolmar@example.org>"
-    CACHE STRING "Maintainer named in the Debian package")
 
 # The values below reach CPack as they are written here.
 set(CPACK_VERBATIM_VARIABLES ON)
