@@ -7,6 +7,7 @@
 #include "download/port_refusal.h"
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"
+#include "platform/timer_slack.h"
 
 void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
                   std::vector<ReceivedByte>& out) {
@@ -275,6 +276,9 @@ SerialLink::SerialLink(LinkWaits callerWaits)
     : waits(completed(std::move(callerWaits))) {}
 
 void SerialLink::open(int portNumber) {
+  // The sleeps to each byte's moment must end on time: beside a slow
+  // modem-line query there is little of the byte time to spare.
+  keepSleepsPunctual();
   SerialPort opened;
   std::string device = serialDevicePath(portNumber);
   label = portLabel(portNumber, device);
