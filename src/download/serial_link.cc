@@ -7,6 +7,7 @@
 #include "download/port_refusal.h"
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"
+#include "platform/timer_slack.h"
 
 void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
@@ -235,6 +236,9 @@ SerialLink::SerialLink(LinkWaits callerWaits)
     : waits(completed(std::move(callerWaits))) {}
 
 void SerialLink::open(int portNumber) {
+  // The sleeps to each byte's moment must end on time: beside a slow
+  // modem-line query there is little of the byte time to spare.
+  keepSleepsPunctual();
   SerialPort opened;
   std::string device = serialDevicePath(portNumber);
   label = portLabel(portNumber, device);

@@ -7,6 +7,7 @@
 
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
+#include "platform/fake_timer_slack.h"
 
 using fake::kMs;
 using fake::kSecond;
@@ -52,6 +53,7 @@ class SerialLinkTest : public testing::Test {
   void SetUp() override {
     fake::resetTerminal();
     fake::resetSerial();
+    fake::resetTimerSlack();
   }
 
   std::int64_t now() { return fake::nowNs(); }
@@ -165,6 +167,12 @@ TEST_F(SerialLinkTest, BytesGoOutNoFasterThanTheLine) {
   ASSERT_EQ(sent.size(), 100u);
   for (std::size_t i = 1; i < sent.size(); ++i)
     EXPECT_EQ(sent[i].atNs - sent[i - 1].atNs, kByteTimeNs);
+}
+
+TEST_F(SerialLinkTest, OpenKeepsTheSleepsToEachBytesMomentPunctual) {
+  EXPECT_FALSE(fake::sleepsKeptPunctual());
+  link.open(1);
+  EXPECT_TRUE(fake::sleepsKeptPunctual());
 }
 
 TEST_F(SerialLinkTest, AByteWaitsForTheOutputQueueToEmpty) {
