@@ -1,5 +1,5 @@
-#include "console/pc_clock.h"
-#include "console/run_control.h"
+#include "run/pc_clock.h"
+#include "run/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/console_test_support.h"
+#include "support/console_test_support.h"
 
 using fake::kMs;
 using fake::kSecond;

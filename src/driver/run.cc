@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_failures.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "image/file_failures.h"
 #include "platform/files.h"
 

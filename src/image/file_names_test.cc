@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "platform/fake_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_check.h"

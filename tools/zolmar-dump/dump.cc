@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
