@@ -7,7 +7,6 @@
 #include <span>
 
 #include "run/failure.h"
-#include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image.h"
@@ -192,10 +191,7 @@ void pageCountLine(Bytes bytes, MessageFileLines& file) {
 /// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
 /// case) when no file of the name as typed is there.
 std::string imageFileName(const std::string& name) {
-  std::string typed = name + ".EPR";
-  std::optional<std::string> shorter = withoutExtension(name);
-  if (!shorter || findFile(typed)) return typed;
-  return *shorter + ".EPR";
+  return typedBaseName(name, ".EPR") + ".EPR";
 }
 
 /// The command line, read.
