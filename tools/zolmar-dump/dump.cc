@@ -355,30 +355,7 @@ std::string differences(const ImageFile& before, const ImageFile& after,
 }
 
 ImageFile readImage(const std::string& name) {
-  std::string fullName = imageFileName(name);
-  std::optional<std::string> found = findFile(fullName);
-  if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
-  FileHandle file;
-  if (int error = openForReading(*found, file)) failFile(error, *found);
-  // One byte more than an image tells a longer file, without reading a
-  // file that never ends.
-  std::vector<std::uint8_t> bytes(kImageSize + 1);
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    std::size_t got = 0;
-    if (int error =
-            readSome(file, bytes.data() + have, bytes.size() - have, got)) {
-      failFile(error, *found);
-    }
-    if (got == 0) break;
-    have += got;
-  }
-  ImageFile image;
-  image.path = *found;
-  image.longer = have > kImageSize;
-  bytes.resize(std::min(have, kImageSize));
-  image.bytes = std::move(bytes);
-  return image;
+  return readImageFileNamed(imageFileName(name));
 }
 
 std::string_view dumpUsage() {
