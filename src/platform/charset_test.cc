@@ -287,3 +287,17 @@ TEST(Charset, TypedCharactersAsCodePage437Bytes) {
               byte);
   }
 }
+
+// The upper half alone: ASCII and the glyphs of the controls are not in it.
+TEST(Charset, UpperHalfByteOfACharacter) {
+  const std::pair<char32_t, std::optional<std::uint8_t>> cases[] = {
+      {U'\u00C7', 0x80},         {U'\u00E0', 0x85},
+      {U'\u00A0', 0xFF},         {U'\u2588', 0xDB},
+      {U'A', std::nullopt},      {U'\u263A', std::nullopt},
+      {U'\u2302', std::nullopt}, {U'\u20AC', std::nullopt},
+      {U'\0', std::nullopt},     {U'\U0010FFFF', std::nullopt},
+  };
+  for (const auto& [code, byte] : cases) {
+    EXPECT_EQ(cp437UpperByteOf(code), byte) << static_cast<unsigned>(code);
+  }
+}
