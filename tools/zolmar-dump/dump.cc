@@ -95,7 +95,7 @@ std::string messageFileLine(int n, std::string_view text) {
 /// The empty message that makes a compile give `pages` pages: the first
 /// message of the last page.
 std::string pageLine(int pages) {
-  return std::to_string(8 * (pages - 1) - 1) + " >";
+  return std::to_string(kSlotsPerPage * (pages - 1) - 1) + " >";
 }
 
 void differingByte(Bytes before, Bytes after, std::size_t position,
