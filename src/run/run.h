@@ -1,4 +1,4 @@
-// The one record of a run that the console keeps.
+// The one record of a run, which the run control and the console keep.
 #pragma once
 
 #include <cstdint>
