@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc_clock.h"
+#include "run/pc_clock.h"
 #include "platform/clock.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "compiler/tokenizer.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "image/message_file_reader.h"
+#include "compiler/message_file_reader.h"
 
 namespace {
 

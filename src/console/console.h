@@ -1,7 +1,7 @@
 // The console: the terminal the user sees, its keyboard and its beep.
 //
 // Every operation here that the other subsystems call is one step: it runs
-// its body through runStep (console/run_control.h), so a timeout that fell
+// its body through runStep (run/run_control.h), so a timeout that fell
 // due is acted on before it and a failure inside it goes to the failure
 // handler.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/run.h"
+#include "run/run.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "platform/terminal.h"

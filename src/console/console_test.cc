@@ -1,5 +1,5 @@
-#include "console/pc_clock.h"
-#include "console/run_control.h"
+#include "run/pc_clock.h"
+#include "run/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/console_test_support.h"
+#include "support/console_test_support.h"
 
 using fake::kMs;
 using fake::kSecond;
@@ -449,7 +449,9 @@ TEST_F(ConsoleTest, AFailureDuringAFailureScreenIsTheLastResortReport) {
   EXPECT_EQ(row(1), "");
   std::string report = row(2) + row(3);
   EXPECT_EQ(report.substr(0, 19), "Error 5 at pgm-ctr:");
-  EXPECT_GT(std::stol(report.substr(19)), 20000);
+  // The step that failed is the console's own move, numbered by its folder.
+  int place = std::stoi(report.substr(19));
+  EXPECT_EQ(place - place % 10000, placeOf(StepPlace{"console/console.cc", 0}));
   EXPECT_EQ(bells(), 1);  // no second beep
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pc_clock.h"
-#include "console/run_control.h"
+#include "run/pc_clock.h"
+#include "run/run_control.h"
 #include "download/serial_link.h"
 #include "image/image_file.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "download/serial_link.h"
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "platform/port_variable.h"
 
 namespace {

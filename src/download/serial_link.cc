@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "console/pc_clock.h"
+#include "run/pc_clock.h"
 #include "download/port_refusal.h"
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"

@@ -2,7 +2,7 @@
 // back, whatever way the run ended.
 #include <string>
 
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/run.h"

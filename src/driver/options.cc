@@ -186,11 +186,3 @@ int chosenPort(const RunOptions& options) {
   if (options.port4) return 4;
   return 0;
 }
-
-std::optional<std::string> withoutExtension(std::string_view name) {
-  constexpr std::size_t kExtensionLength = 4;
-  if (name.size() < kExtensionLength) return std::nullopt;
-  const Text extension = foldUpper(name.substr(name.size() - kExtensionLength));
-  if (extension != ".TXT" && extension != ".EPR") return std::nullopt;
-  return std::string(name.substr(0, name.size() - kExtensionLength));
-}

@@ -65,7 +65,3 @@ std::optional<std::string> optionsFirstCommand(std::string_view tail,
 
 /// The lowest port number given, 0 when none.
 int chosenPort(const RunOptions& options);
-
-/// The name without a final ".TXT" or ".EPR" in any letter case, or nothing
-/// when it ends in neither.
-std::optional<std::string> withoutExtension(std::string_view name);

@@ -210,15 +210,4 @@ TEST(WithoutShellQuotesTest, DropsOnePairAroundTheWholeNameWhereNamesHoldNone) {
   }
 }
 
-TEST(WithoutExtensionTest, DropsATxtOrEprEndingInAnyCase) {
-  EXPECT_EQ(withoutExtension("DEMO.TXT"), "DEMO");
-  EXPECT_EQ(withoutExtension("dir/demo.epr"), "dir/demo");
-  EXPECT_EQ(withoutExtension("Demo.Txt"), "Demo");
-  EXPECT_EQ(withoutExtension(".EPR"), "");
-  EXPECT_EQ(withoutExtension("DEMO.TXT.TXT"), "DEMO.TXT");
-  for (const char* name : {"DEMO", "DEMO.BAK", "DEMOTXT", "TXT", "", "A.TX"}) {
-    EXPECT_EQ(withoutExtension(name), std::nullopt) << name;
-  }
-}
-
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_failures.h"
@@ -60,17 +60,14 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
   return name + (options.doCompile ? ".TXT" : ".EPR");
 }
 
-/// The base name the stages use. A name typed with its extension, as tab
-/// completion gives it ("DEMO.TXT", "demo.epr"), loses it once when the file
-/// the first stage asks for is not there under the name as typed
-/// ("DEMO.TXT.TXT" for a compile, "demo.epr.EPR" for a download alone).
+/// The base name the stages use (typedBaseName): the first stage reads
+/// NAME.TXT for a compile, NAME.EPR for a download alone.
 std::string baseNameOf(Run& run, const RunOptions& options) {
-  std::optional<std::string> shorter = withoutExtension(options.fileName);
-  if (!shorter) return options.fileName;
-  const std::string firstFile = firstFileOf(options, options.fileName);
-  const bool typedNameIsThere =
-      runStep(run, [&] { return findFile(firstFile).has_value(); });
-  return typedNameIsThere ? options.fileName : *shorter;
+  if (!withoutExtension(options.fileName)) return options.fileName;
+  return runStep(run, [&] {
+    return typedBaseName(options.fileName,
+                         options.doCompile ? ".TXT" : ".EPR");
+  });
 }
 
 /// Options typed after the name ("/C PRESSA7 /1") are part of it. When no

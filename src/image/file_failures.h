@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/failure.h"
+#include "run/failure.h"
 
 /// The failure code of an errno of a file operation. A missing file (53)
 /// and a missing folder on its path (76) both come as ENOENT; the caller

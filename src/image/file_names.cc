@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "image/file_failures.h"
+#include "console/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -104,4 +105,19 @@ std::string imageNameLike(const std::string& messageFile) {
     result += isAsciiLower(extension[i]) ? asciiLower(epr[i]) : epr[i];
   }
   return result;
+}
+
+std::optional<std::string> withoutExtension(std::string_view name) {
+  constexpr std::size_t kExtensionLength = 4;
+  if (name.size() < kExtensionLength) return std::nullopt;
+  const Text extension = foldUpper(name.substr(name.size() - kExtensionLength));
+  if (extension != ".TXT" && extension != ".EPR") return std::nullopt;
+  return std::string(name.substr(0, name.size() - kExtensionLength));
+}
+
+std::string typedBaseName(const std::string& typed,
+                          std::string_view firstExtension) {
+  std::optional<std::string> shorter = withoutExtension(typed);
+  if (!shorter || findFile(typed + std::string(firstExtension))) return typed;
+  return *shorter;
 }

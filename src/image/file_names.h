@@ -21,6 +21,18 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 std::optional<std::string> pickName(const std::vector<std::string>& names,
                                     const std::string& wanted);
 
+/// The name without a final ".TXT" or ".EPR" in any letter case, or nothing
+/// when it ends in neither.
+std::optional<std::string> withoutExtension(std::string_view name);
+
+/// The base name of a name as typed. One typed with its extension, as tab
+/// completion gives it ("DEMO.TXT", "demo.epr"), loses it once when no file
+/// `typed + firstExtension` is there (findFile): the file the first reading
+/// asks for ("DEMO.TXT.TXT" for a compile, "demo.epr.EPR" for a download
+/// or a dump).
+std::string typedBaseName(const std::string& typed,
+                          std::string_view firstExtension);
+
 /// The path of the existing file whose name is `fullName` without regard to
 /// letter case, or nothing. Where the system finds names in any case itself
 /// (Windows) its look-up decides; elsewhere the folder's names are compared

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
+#include "run/failure.h"
 #include "platform/fake_files.h"
 
 namespace {
@@ -110,6 +110,28 @@ TEST_F(FindFileTest, ASystemThatIgnoresCaseFindsTheNameItself) {
   EXPECT_EQ(codeOf("DE*MO.TXT"), 64);
   fake::files().failNext(fake::Op::kLookUp, EIO);
   EXPECT_EQ(codeOf("examples/DEMO.TXT"), 72);
+}
+
+// The extension goes only when the file the first reading asks for is not
+// there under the name as typed.
+TEST_F(FindFileTest, ATypedExtensionGoesWhenNoFileHasTheTypedName) {
+  fake::files().addFile("DEMO.TXT", "");
+  fake::files().addFile("KEPT.TXT.TXT", "");
+  EXPECT_EQ(typedBaseName("demo.txt", ".TXT"), "demo");
+  EXPECT_EQ(typedBaseName("KEPT.TXT", ".TXT"), "KEPT.TXT");
+  EXPECT_EQ(typedBaseName("DEMO", ".TXT"), "DEMO");
+  EXPECT_EQ(typedBaseName("DEMO.EPR", ".EPR"), "DEMO");
+}
+
+TEST(WithoutExtensionTest, DropsATxtOrEprEndingInAnyCase) {
+  EXPECT_EQ(withoutExtension("DEMO.TXT"), "DEMO");
+  EXPECT_EQ(withoutExtension("dir/demo.epr"), "dir/demo");
+  EXPECT_EQ(withoutExtension("Demo.Txt"), "Demo");
+  EXPECT_EQ(withoutExtension(".EPR"), "");
+  EXPECT_EQ(withoutExtension("DEMO.TXT.TXT"), "DEMO.TXT");
+  for (const char* name : {"DEMO", "DEMO.BAK", "DEMOTXT", "TXT", "", "A.TX"}) {
+    EXPECT_EQ(withoutExtension(name), std::nullopt) << name;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ constexpr std::size_t kPageSize = 256;
 constexpr int kMessageCount = 895;  ///< message numbers 0 to 894
 constexpr std::size_t kMaxMessageLength = 32;
 constexpr int kMaxPages = 112;  ///< kImageSize / kPageSize
+constexpr int kSlotsPerPage = kPageSize / kBlockSize;  ///< 8
 constexpr int kMaxSlave = 31;   ///< slave numbers 1 to 31
 
 // The header, block 0.
@@ -38,7 +39,9 @@ constexpr std::size_t slotStart(int n) {
 
 /// The page count that holds messages up to `highest` (-1: none):
 /// floor((highest + 1) / 8) + 1, so also the page that holds message n.
-constexpr int pageCountFor(int highest) { return (highest + 1) / 8 + 1; }
+constexpr int pageCountFor(int highest) {
+  return (highest + 1) / kSlotsPerPage + 1;
+}
 
 /// The bytes a download counts for a page count: the count times 256 as a
 /// signed 16-bit product, so a count of 128 or more gives a negative number

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_check.h"
@@ -182,46 +182,13 @@ void replaceTarget(Run& run, const ImageTarget& target,
   });
 }
 
-/// The image file as found, and its first 28672 bytes.
-struct ImageFileBytes {
-  std::string path;
-  std::vector<std::uint8_t> bytes;
-};
-
-ImageFileBytes readFoundImageFile(Run& run, const std::string& baseName) {
-  std::string fullName = baseName + ".EPR";
-  ImageFileBytes image;
-  FileHandle file = runStep(run, [&] {
-    std::optional<std::string> found = findFile(fullName);
-    if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
-    FileHandle opened;
-    if (int error = openForReading(*found, opened)) failFile(error, *found);
-    image.path = *found;
-    return opened;
-  });
-  std::vector<std::uint8_t>& bytes = image.bytes;
-  bytes.resize(kImageSize);
-  std::size_t have = 0;
-  while (have < kImageSize) {
-    std::size_t got = runStep(run, [&] {
-      std::size_t count = 0;
-      if (int error =
-              readSome(file, bytes.data() + have, kImageSize - have, count)) {
-        failFile(error, fullName);
-      }
-      return count;
-    });
-    if (got == 0) break;
-    have += got;
-  }
-  bytes.resize(have);
-  file.close();
-  return image;
+ImageFile readFoundImageFile(Run& run, const std::string& baseName) {
+  return runStep(run, [&] { return readImageFileNamed(baseName + ".EPR"); });
 }
 
 /// "X.EPR: page count 0, not 1 to 112; nothing sent", every fault that
 /// stops a download named; empty when there is none.
-std::string unsendableCause(const ImageFileBytes& image) {
+std::string unsendableCause(const ImageFile& image) {
   std::string faults;
   for (const ImageFault& fault : imageFaults(image.bytes)) {
     if (stopsDownload(fault)) faults += fault.what + "; ";
@@ -264,7 +231,7 @@ std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
 
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName) {
-  ImageFileBytes image = readFoundImageFile(run, baseName);
+  ImageFile image = readFoundImageFile(run, baseName);
   runStep(run, [&] {
     std::string cause = unsendableCause(image);
     if (!cause.empty()) fail(failure::kInvalidArgument, cause);

@@ -1,5 +1,5 @@
-// The image file, the base name followed by ".EPR", and the file names of
-// both of the tool's files.
+// The image file, the base name followed by ".EPR": written whole or not
+// at all, and read, by zolmar and zolmar-dump alike.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/image_reading.h"
 
 struct Run;
 

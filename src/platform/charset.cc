@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -109,12 +110,27 @@ Charset charsetOfCodeset(std::string_view codeset) {
 
 char32_t cp437ToUnicode(std::uint8_t byte) { return kCp437[byte]; }
 
+std::optional<std::uint8_t> cp437UpperByteOf(char32_t code) {
+  using Entry = std::pair<char32_t, std::uint8_t>;
+  static constexpr std::array<Entry, 128> kUpperHalf = [] {
+    std::array<Entry, 128> entries{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      entries[i] = {kCp437[0x80 + i], static_cast<std::uint8_t>(0x80 + i)};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  auto found = std::lower_bound(
+      kUpperHalf.begin(), kUpperHalf.end(), code,
+      [](const Entry& entry, char32_t wanted) { return entry.first < wanted; });
+  if (found == kUpperHalf.end() || found->first != code) return std::nullopt;
+  return found->second;
+}
+
 std::optional<std::uint8_t> cp437OfUnicode(char32_t code) {
   if (code < 0x80) return static_cast<std::uint8_t>(code);
   // The upper half first, then the glyphs of the controls (and of 0x7F).
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (kCp437[byte] == code) return static_cast<std::uint8_t>(byte);
-  }
+  if (std::optional<std::uint8_t> upper = cp437UpperByteOf(code)) return upper;
   for (int byte = 0x01; byte <= 0x7F; ++byte) {
     if (kCp437[byte] == code) return static_cast<std::uint8_t>(byte);
   }

@@ -24,6 +24,10 @@ Charset charsetOfCodeset(std::string_view codeset);
 /// range shows its glyphs (0x00 a blank), so no control character results.
 char32_t cp437ToUnicode(std::uint8_t byte);
 
+/// The byte from 0x80 up that shows `code` in code page 437; nothing for a
+/// character that the upper half lacks. One sorted table, searched.
+std::optional<std::uint8_t> cp437UpperByteOf(char32_t code);
+
 /// The code page 437 byte of a typed character: ASCII, its control
 /// characters too, as itself, else the byte that shows it; nothing where
 /// code page 437 has no such character.

@@ -9,10 +9,11 @@
 
 namespace {
 
-// What each code page 437 byte is in each set, made once with iconv from
-// its CP437 table (the control range and 0x7F, which iconv takes as
-// controls, from their glyphs) encoded to UTF-8, ISO-8859-1, ISO-8859-15
-// and ASCII; "" where iconv found no such character in the set.
+// What each code page 437 byte is in UTF-8 and ISO-8859-1, made once with
+// iconv from its CP437 table (the control range and 0x7F, which iconv
+// takes as controls, from their glyphs); "" where iconv found no such
+// character in the set. ISO-8859-15 and ASCII follow from ISO-8859-1 by
+// what the standards change and keep of it.
 constexpr std::array<std::string_view, 256> kUtf8Expected = {
     "\x20",         "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5",
     "\xE2\x99\xA6", "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2",  // 00
@@ -115,79 +116,37 @@ constexpr std::array<std::string_view, 256> kLatin1Expected = {
     "\xB0", "",     "\xB7", "",     "",     "\xB2", "",     "\xA0",  // F8
 };
 
-constexpr std::array<std::string_view, 256> kLatin9Expected = {
-    "\x20", "",     "",     "",     "",     "",     "",     "",      // 00
-    "",     "",     "",     "",     "",     "",     "",     "",      // 08
-    "",     "",     "",     "",     "\xB6", "\xA7", "",     "",      // 10
-    "",     "",     "",     "",     "",     "",     "",     "",      // 18
-    "\x20", "\x21", "\x22", "\x23", "\x24", "\x25", "\x26", "\x27",  // 20
-    "\x28", "\x29", "\x2A", "\x2B", "\x2C", "\x2D", "\x2E", "\x2F",  // 28
-    "\x30", "\x31", "\x32", "\x33", "\x34", "\x35", "\x36", "\x37",  // 30
-    "\x38", "\x39", "\x3A", "\x3B", "\x3C", "\x3D", "\x3E", "\x3F",  // 38
-    "\x40", "\x41", "\x42", "\x43", "\x44", "\x45", "\x46", "\x47",  // 40
-    "\x48", "\x49", "\x4A", "\x4B", "\x4C", "\x4D", "\x4E", "\x4F",  // 48
-    "\x50", "\x51", "\x52", "\x53", "\x54", "\x55", "\x56", "\x57",  // 50
-    "\x58", "\x59", "\x5A", "\x5B", "\x5C", "\x5D", "\x5E", "\x5F",  // 58
-    "\x60", "\x61", "\x62", "\x63", "\x64", "\x65", "\x66", "\x67",  // 60
-    "\x68", "\x69", "\x6A", "\x6B", "\x6C", "\x6D", "\x6E", "\x6F",  // 68
-    "\x70", "\x71", "\x72", "\x73", "\x74", "\x75", "\x76", "\x77",  // 70
-    "\x78", "\x79", "\x7A", "\x7B", "\x7C", "\x7D", "\x7E", "",      // 78
-    "\xC7", "\xFC", "\xE9", "\xE2", "\xE4", "\xE0", "\xE5", "\xE7",  // 80
-    "\xEA", "\xEB", "\xE8", "\xEF", "\xEE", "\xEC", "\xC4", "\xC5",  // 88
-    "\xC9", "\xE6", "\xC6", "\xF4", "\xF6", "\xF2", "\xFB", "\xF9",  // 90
-    "\xFF", "\xD6", "\xDC", "\xA2", "\xA3", "\xA5", "",     "",      // 98
-    "\xE1", "\xED", "\xF3", "\xFA", "\xF1", "\xD1", "\xAA", "\xBA",  // A0
-    "\xBF", "",     "\xAC", "",     "",     "\xA1", "\xAB", "\xBB",  // A8
-    "",     "",     "",     "",     "",     "",     "",     "",      // B0
-    "",     "",     "",     "",     "",     "",     "",     "",      // B8
-    "",     "",     "",     "",     "",     "",     "",     "",      // C0
-    "",     "",     "",     "",     "",     "",     "",     "",      // C8
-    "",     "",     "",     "",     "",     "",     "",     "",      // D0
-    "",     "",     "",     "",     "",     "",     "",     "",      // D8
-    "",     "\xDF", "",     "",     "",     "",     "\xB5", "",      // E0
-    "",     "",     "",     "",     "",     "",     "",     "",      // E8
-    "",     "\xB1", "",     "",     "",     "",     "\xF7", "",      // F0
-    "\xB0", "",     "\xB7", "",     "",     "\xB2", "",     "\xA0",  // F8
-};
+using Expected = std::array<std::string_view, 256>;
 
-constexpr std::array<std::string_view, 256> kAsciiExpected = {
-    "\x20", "",     "",     "",     "",     "",     "",     "",      // 00
-    "",     "",     "",     "",     "",     "",     "",     "",      // 08
-    "",     "",     "",     "",     "",     "",     "",     "",      // 10
-    "",     "",     "",     "",     "",     "",     "",     "",      // 18
-    "\x20", "\x21", "\x22", "\x23", "\x24", "\x25", "\x26", "\x27",  // 20
-    "\x28", "\x29", "\x2A", "\x2B", "\x2C", "\x2D", "\x2E", "\x2F",  // 28
-    "\x30", "\x31", "\x32", "\x33", "\x34", "\x35", "\x36", "\x37",  // 30
-    "\x38", "\x39", "\x3A", "\x3B", "\x3C", "\x3D", "\x3E", "\x3F",  // 38
-    "\x40", "\x41", "\x42", "\x43", "\x44", "\x45", "\x46", "\x47",  // 40
-    "\x48", "\x49", "\x4A", "\x4B", "\x4C", "\x4D", "\x4E", "\x4F",  // 48
-    "\x50", "\x51", "\x52", "\x53", "\x54", "\x55", "\x56", "\x57",  // 50
-    "\x58", "\x59", "\x5A", "\x5B", "\x5C", "\x5D", "\x5E", "\x5F",  // 58
-    "\x60", "\x61", "\x62", "\x63", "\x64", "\x65", "\x66", "\x67",  // 60
-    "\x68", "\x69", "\x6A", "\x6B", "\x6C", "\x6D", "\x6E", "\x6F",  // 68
-    "\x70", "\x71", "\x72", "\x73", "\x74", "\x75", "\x76", "\x77",  // 70
-    "\x78", "\x79", "\x7A", "\x7B", "\x7C", "\x7D", "\x7E", "",      // 78
-    "",     "",     "",     "",     "",     "",     "",     "",      // 80
-    "",     "",     "",     "",     "",     "",     "",     "",      // 88
-    "",     "",     "",     "",     "",     "",     "",     "",      // 90
-    "",     "",     "",     "",     "",     "",     "",     "",      // 98
-    "",     "",     "",     "",     "",     "",     "",     "",      // A0
-    "",     "",     "",     "",     "",     "",     "",     "",      // A8
-    "",     "",     "",     "",     "",     "",     "",     "",      // B0
-    "",     "",     "",     "",     "",     "",     "",     "",      // B8
-    "",     "",     "",     "",     "",     "",     "",     "",      // C0
-    "",     "",     "",     "",     "",     "",     "",     "",      // C8
-    "",     "",     "",     "",     "",     "",     "",     "",      // D0
-    "",     "",     "",     "",     "",     "",     "",     "",      // D8
-    "",     "",     "",     "",     "",     "",     "",     "",      // E0
-    "",     "",     "",     "",     "",     "",     "",     "",      // E8
-    "",     "",     "",     "",     "",     "",     "",     "",      // F0
-    "",     "",     "",     "",     "",     "",     "",     "",      // F8
-};
+/// ISO-8859-15 is ISO-8859-1 with eight code points given to other
+/// characters (the euro sign, Š, š, Ž, ž, Œ, œ, Ÿ), none of them in code
+/// page 437: what Latin-1 shows at those eight, Latin-9 cannot (of code
+/// page 437's characters, ½ and ¼).
+constexpr Expected kLatin9Expected = [] {
+  constexpr std::string_view kReplaced = "\xA4\xA6\xA8\xB4\xB8\xBC\xBD\xBE";
+  Expected expected = kLatin1Expected;
+  for (std::string_view& bytes : expected) {
+    if (bytes.size() == 1 && kReplaced.find(bytes[0]) != kReplaced.npos) {
+      bytes = "";
+    }
+  }
+  return expected;
+}();
+
+/// ASCII is the lower half of Latin-1.
+constexpr Expected kAsciiExpected = [] {
+  Expected expected = kLatin1Expected;
+  for (std::string_view& bytes : expected) {
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80) {
+      bytes = "";
+    }
+  }
+  return expected;
+}();
 
 struct SetCase {
   Charset set;
-  const std::array<std::string_view, 256>* expected;
+  const Expected* expected;
 };
 
 /// Accented letters of code page 437 and their base letter, by Unicode
@@ -285,5 +244,19 @@ TEST(Charset, TypedCharactersAsCodePage437Bytes) {
   for (int byte = 0x80; byte < 0x100; ++byte) {
     EXPECT_EQ(cp437OfUnicode(cp437ToUnicode(static_cast<std::uint8_t>(byte))),
               byte);
+  }
+}
+
+// The upper half alone: ASCII and the glyphs of the controls are not in it.
+TEST(Charset, UpperHalfByteOfACharacter) {
+  const std::pair<char32_t, std::optional<std::uint8_t>> cases[] = {
+      {U'\u00C7', 0x80},         {U'\u00E0', 0x85},
+      {U'\u00A0', 0xFF},         {U'\u2588', 0xDB},
+      {U'A', std::nullopt},      {U'\u263A', std::nullopt},
+      {U'\u2302', std::nullopt}, {U'\u20AC', std::nullopt},
+      {U'\0', std::nullopt},     {U'\U0010FFFF', std::nullopt},
+  };
+  for (const auto& [code, byte] : cases) {
+    EXPECT_EQ(cp437UpperByteOf(code), byte) << static_cast<unsigned>(code);
   }
 }

@@ -1,8 +1,8 @@
 // The monotonic clock and sleeping to a deadline.
 //
-// Implemented by clock-posix.cc for the real system and by terminal-fake.cc
-// (driven by fake_terminal.h) for the tests, whose clock moves only when the
-// code waits.
+// Implemented by clock-posix.cc on Linux, clock-win32.cc on Windows and
+// clock-fake.cc (driven by fake_terminal.h) for the tests, whose clock moves
+// only when the code waits.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The fake terminal, keyboard, clock and signals that the unit tests link in
-// place of terminal-posix.cc (terminal-fake.cc implements terminal.h over
-// the record below).
+// place of the system's: terminal-fake.cc, clock-fake.cc and
+// signals-fake.cc implement terminal.h, clock.h and signals.h over the one
+// record below, since a wait of the clock ends at the next key or signal
+// scripted in it.
 //
 // Principles of operation. Nothing here ever waits for real: the clock is a
 // number that moves only when the code under test sleeps or waits for input,
@@ -112,6 +114,16 @@ void resetTerminal();
 
 // The clock.
 std::int64_t nowNs();
+/// The clock back at kStartNs (resetTerminal calls it).
+void resetClock();
+/// The earliest time after `now` at which something scripted happens (a
+/// signal, and typed keys when `inputWakes`); `limit` when nothing does
+/// before it.
+std::int64_t nextEventBefore(std::int64_t now, std::int64_t limit,
+                             bool inputWakes);
+/// Advances the clock for a wait of the code under test, refusing to run
+/// past the test's limit (Terminal::clockLimitNs).
+void waitUntil(std::int64_t target);
 /// Moves the clock forward to `ns` (never back).
 void advanceClockTo(std::int64_t ns);
 void advanceClockBy(std::int64_t ns);

@@ -218,11 +218,6 @@ void FileHandle::close() {
   file_ = kNoFile;
 }
 
-std::size_t folderPartLength(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 int statPath(const std::string& path, PathFacts& facts) {
   facts = PathFacts{};
   if (int error = fake::enter(Op::kStat)) return error;

@@ -20,11 +20,12 @@
 
 #include "platform/files.h"
 #include "platform/system_errors.h"
+#include "support/files_fixture.h"
 
 namespace {
 
 /// A fresh folder under the system's temporary folder, removed afterwards.
-class FilesTest : public testing::Test {
+class FilesTest : public FilesFixture {
  protected:
   void SetUp() override {
     std::string pattern = std::string(testing::TempDir()) + "zolmarXXXXXX";
@@ -37,43 +38,6 @@ class FilesTest : public testing::Test {
     for (const std::string& name : names) removeFile(in(name));
     rmdir(folder.c_str());
   }
-
-  std::string in(const std::string& name) const { return folder + "/" + name; }
-
-  void put(const std::string& name, const std::string& content) {
-    FileHandle file;
-    ASSERT_EQ(createExclusive(in(name), 0644, file), 0);
-    std::size_t written = 0;
-    ASSERT_EQ(
-        writeAll(file, reinterpret_cast<const std::uint8_t*>(content.data()),
-                 content.size(), written),
-        0);
-    ASSERT_EQ(written, content.size());
-  }
-
-  std::string contentOf(const std::string& name) {
-    FileHandle file;
-    EXPECT_EQ(openForReading(in(name), file), 0);
-    std::string content;
-    std::uint8_t buffer[3];  // small, so the read loop crosses buffer edges
-    std::size_t got = 0;
-    int result;
-    while ((result = readSome(file, buffer, sizeof buffer, got)) == 0 &&
-           got > 0) {
-      content.append(reinterpret_cast<char*>(buffer), got);
-    }
-    EXPECT_EQ(result, 0);  // the end of the file is no refusal
-    return content;
-  }
-
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    EXPECT_EQ(listFolder(folder, found), 0);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  std::string folder;
 };
 
 TEST_F(FilesTest, WrittenFileReadsBackAndListsAlone) {

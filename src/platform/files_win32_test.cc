@@ -16,13 +16,14 @@
 #include "platform/files.h"
 #include "platform/system_errors.h"
 #include "platform/utf16-win32.h"
+#include "support/files_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 /// A fresh folder under the system's temporary folder, removed afterwards.
-class FilesTest : public testing::Test {
+class FilesTest : public FilesFixture {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -32,6 +33,7 @@ class FilesTest : public testing::Test {
     fs::remove_all(path);
     fs::create_directory(path);
     folder = path.string();
+    separator = "\\";
   }
   void TearDown() override {
     std::error_code ignored;
@@ -41,42 +43,6 @@ class FilesTest : public testing::Test {
     fs::remove_all(folder, ignored);
   }
 
-  std::string in(const std::string& name) const { return folder + "\\" + name; }
-
-  void put(const std::string& name, const std::string& content) {
-    FileHandle file;
-    ASSERT_EQ(createExclusive(in(name), 0644, file), 0);
-    std::size_t written = 0;
-    ASSERT_EQ(
-        writeAll(file, reinterpret_cast<const std::uint8_t*>(content.data()),
-                 content.size(), written),
-        0);
-    ASSERT_EQ(written, content.size());
-    ASSERT_EQ(syncFile(file), 0);
-  }
-
-  std::string contentOf(const std::string& name) {
-    FileHandle file;
-    EXPECT_EQ(openForReading(in(name), file), 0);
-    std::string content;
-    std::uint8_t buffer[3];  // small, so the read loop crosses buffer edges
-    std::size_t got = 0;
-    int result;
-    while ((result = readSome(file, buffer, sizeof buffer, got)) == 0 &&
-           got > 0) {
-      content.append(reinterpret_cast<char*>(buffer), got);
-    }
-    EXPECT_EQ(result, 0);  // the end of the file is no refusal
-    return content;
-  }
-
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    EXPECT_EQ(listFolder(folder, found), 0);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
   /// A handle of the file's own, shared as `sharing` allows.
   HANDLE holdFile(const std::string& name, DWORD sharing) {
     std::wstring wide;
@@ -84,8 +50,6 @@ class FilesTest : public testing::Test {
     return CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-
-  std::string folder;
 };
 
 TEST_F(FilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {

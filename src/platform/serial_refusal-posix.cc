@@ -26,6 +26,15 @@ constexpr const char* kSearched =
     "/dev/serial/by-id/*, /dev/ttyUSB*, /dev/ttyACM*, and /dev/ttyS* with a "
     "UART";
 
+/// The refusals that mean no port is there: no node of the name (ENOENT,
+/// ENOTDIR), a node with no driver or hardware behind it (ENXIO, ENODEV),
+/// and a ttyS node whose UART does not answer (EIO).
+bool meansNoSuchPort(int error) {
+  constexpr int kNoSuchPort[] = {ENOENT, ENOTDIR, ENXIO, ENODEV, EIO};
+  return std::find(std::begin(kNoSuchPort), std::end(kNoSuchPort), error) !=
+         std::end(kNoSuchPort);
+}
+
 std::string groupName(gid_t gid) {
   if (const group* entry = getgrgid(gid)) return entry->gr_name;
   return std::to_string(gid);
@@ -154,15 +163,12 @@ void explainHolders(const std::string& path, SerialRefusalFacts& facts) {
 
 SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
   SerialRefusalFacts facts;
+  if (meansNoSuchPort(error)) {
+    facts.searched = kSearched;
+    facts.serialDevices = serialDevicesAmong(serialNodesUnder("/"));
+    return facts;
+  }
   switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENXIO:
-    case ENODEV:
-    case EIO:
-      facts.searched = kSearched;
-      facts.serialDevices = serialDevicesAmong(serialNodesUnder("/"));
-      break;
     case EACCES:
     case EPERM:
       explainPermission(path, facts);

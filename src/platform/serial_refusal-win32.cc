@@ -21,6 +21,17 @@ namespace {
 constexpr const wchar_t* kSerialPortsKey = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 constexpr const char* kSearched = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
+/// The refusals that mean no port is there, as serial-win32.cc translates
+/// the system's: no such name (ENOENT, ENOTDIR), no device behind it
+/// (ENXIO, ENODEV, EIO), a name the system cannot take as a device's
+/// (EILSEQ), and a name that opens but is no port (ENOTTY).
+bool meansNoSuchPort(int error) {
+  constexpr int kNoSuchPort[] = {ENOENT, ENOTDIR, ENXIO, ENODEV,
+                                 EIO,    EILSEQ,  ENOTTY};
+  return std::find(std::begin(kNoSuchPort), std::end(kNoSuchPort), error) !=
+         std::end(kNoSuchPort);
+}
+
 /// The port names the registry lists ("COM3"), each one value's data.
 std::vector<std::string> registeredPorts() {
   std::vector<std::string> ports;
@@ -69,22 +80,11 @@ std::vector<std::string> serialPortsBut(const std::string& refused) {
 SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
   SerialRefusalFacts facts;
   facts.terms = UserTerms::kWindowsCmd;
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENXIO:
-    case ENODEV:
-    case EIO:
-    case EILSEQ:
-    case ENOTTY:  // a name that opens but is no port
-      facts.searched = kSearched;
-      facts.serialDevices = serialPortsBut(path);
-      for (int option = 1; option <= 4; ++option) {
-        facts.optionDevices[option - 1] = comPortName(serialDevicePath(option));
-      }
-      break;
-    default:
-      break;
+  if (!meansNoSuchPort(error)) return facts;
+  facts.searched = kSearched;
+  facts.serialDevices = serialPortsBut(path);
+  for (int option = 1; option <= 4; ++option) {
+    facts.optionDevices[option - 1] = comPortName(serialDevicePath(option));
   }
   return facts;
 }

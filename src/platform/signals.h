@@ -4,8 +4,9 @@
 // hands to the console at its next look; they are installed so that a
 // signal cuts the current wait short, and the run reacts within one wait.
 //
-// Implemented by signals-posix.cc for the real system and by
-// terminal-fake.cc (driven by fake_terminal.h) for the tests.
+// Implemented by signals-posix.cc on Linux, signals-win32.cc on Windows
+// (the console's control events: Ctrl+Break, a close) and signals-fake.cc
+// (driven by fake_terminal.h) for the tests.
 #pragma once
 
 /// Signals that arrived since the last call.

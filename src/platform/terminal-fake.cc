@@ -1,49 +1,13 @@
 // The fake of terminal.h: see fake_terminal.h.
 #include <algorithm>
-#include <atomic>
-#include <stdexcept>
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/fake_schedule.h"
 #include "platform/fake_terminal.h"
-#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace fake {
 namespace {
-
-std::atomic<std::int64_t> clockNs{kStartNs};
-
-/// The earliest time after `now` at which something scripted happens;
-/// `limit` when nothing does before it.
-std::int64_t nextEventBefore(std::int64_t now, std::int64_t limit,
-                             bool inputWakes) {
-  std::int64_t next = limit;
-  auto consider = [&](std::int64_t at) {
-    if (at > now) next = std::min(next, at);
-  };
-  std::lock_guard lock(terminalMutex());
-  for (auto& signal : terminal().signals) consider(signal.atNs);
-  if (inputWakes) {
-    for (auto& input : terminal().input) consider(input.atNs);
-  }
-  return next;
-}
-
-/// Advances the clock for a wait of the code under test, refusing to run
-/// past the test's limit.
-void waitUntil(std::int64_t target) {
-  std::int64_t limit;
-  {
-    std::lock_guard lock(terminalMutex());
-    limit = terminal().clockLimitNs;
-  }
-  if (target > limit) {
-    throw std::logic_error("fake clock: a wait ran past the test's limit");
-  }
-  advanceClockTo(target);
-}
 
 /// Appends the keys of a script's text: a 0 takes the byte after it along.
 void appendKeys(std::string_view typed, std::deque<Key>& keys) {
@@ -93,14 +57,6 @@ bool inputHasEnded() {
   return terminal().input.empty() && terminal().inputEnds;
 }
 
-void merge(PendingSignals& into, const PendingSignals& from) {
-  into.interrupt = into.interrupt || from.interrupt;
-  if (from.terminate && !into.terminate) into.terminatedBy = from.terminatedBy;
-  into.terminate = into.terminate || from.terminate;
-  into.stop = into.stop || from.stop;
-  into.resume = into.resume || from.resume;
-}
-
 }  // namespace
 
 Terminal& terminal() {
@@ -118,18 +74,8 @@ void resetTerminal() {
     std::lock_guard lock(terminalMutex());
     terminal() = Terminal{};
   }
-  clockNs = kStartNs;
+  resetClock();
 }
-
-std::int64_t nowNs() { return clockNs.load(); }
-
-void advanceClockTo(std::int64_t ns) {
-  std::int64_t seen = clockNs.load();
-  while (ns > seen && !clockNs.compare_exchange_weak(seen, ns)) {
-  }
-}
-
-void advanceClockBy(std::int64_t ns) { advanceClockTo(nowNs() + ns); }
 
 std::string SentFrame::rowText(int number) const {
   auto start = cells.begin() + (number - 1) * cols;
@@ -154,11 +100,6 @@ void type(std::string keys) { typeAt(nowNs(), std::move(keys)); }
 
 std::string scanKey(int scanCode) {
   return std::string{'\0', static_cast<char>(scanCode)};
-}
-
-void signalAt(std::int64_t atNs, PendingSignals signals) {
-  std::lock_guard lock(terminalMutex());
-  insertInTimeOrder(terminal().signals, ScriptedSignals{atNs, signals});
 }
 
 }  // namespace fake
@@ -223,38 +164,3 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
   return SleepEnd::kSignal;  // a scripted signal's moment came first
 }
 
-std::int64_t monotonicNs() { return fake::nowNs(); }
-
-void sleepUntil(std::int64_t deadlineNs) {
-  std::int64_t now = fake::nowNs();
-  if (deadlineNs <= now) return;
-  fake::waitUntil(fake::nextEventBefore(now, deadlineNs, false));
-}
-
-void installSignalFlags() {
-  std::lock_guard lock(fake::terminalMutex());
-  ++fake::terminal().signalInstalls;
-}
-
-void restoreSignals() {
-  std::lock_guard lock(fake::terminalMutex());
-  ++fake::terminal().signalRestores;
-}
-
-PendingSignals takePendingSignals() {
-  std::lock_guard lock(fake::terminalMutex());
-  auto& record = fake::terminal();
-  while (!record.signals.empty() &&
-         record.signals.front().atNs <= fake::nowNs()) {
-    fake::merge(record.pending, record.signals.front().signals);
-    record.signals.erase(record.signals.begin());
-  }
-  return std::exchange(record.pending, PendingSignals{});
-}
-
-void stopProcess() {
-  std::lock_guard lock(fake::terminalMutex());
-  ++fake::terminal().stops;
-  // The SIGCONT that let the process go on again.
-  fake::terminal().pending.resume = true;
-}

@@ -6,8 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "console/failure.h"
-#include "driver/options.h"
+#include "run/failure.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image.h"
@@ -96,7 +95,7 @@ std::string messageFileLine(int n, std::string_view text) {
 /// The empty message that makes a compile give `pages` pages: the first
 /// message of the last page.
 std::string pageLine(int pages) {
-  return std::to_string(8 * (pages - 1) - 1) + " >";
+  return std::to_string(kSlotsPerPage * (pages - 1) - 1) + " >";
 }
 
 void differingByte(Bytes before, Bytes after, std::size_t position,
@@ -192,10 +191,7 @@ void pageCountLine(Bytes bytes, MessageFileLines& file) {
 /// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
 /// case) when no file of the name as typed is there.
 std::string imageFileName(const std::string& name) {
-  std::string typed = name + ".EPR";
-  std::optional<std::string> shorter = withoutExtension(name);
-  if (!shorter || findFile(typed)) return typed;
-  return *shorter + ".EPR";
+  return typedBaseName(name, ".EPR") + ".EPR";
 }
 
 /// The command line, read.
@@ -359,30 +355,7 @@ std::string differences(const ImageFile& before, const ImageFile& after,
 }
 
 ImageFile readImage(const std::string& name) {
-  std::string fullName = imageFileName(name);
-  std::optional<std::string> found = findFile(fullName);
-  if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
-  FileHandle file;
-  if (int error = openForReading(*found, file)) failFile(error, *found);
-  // One byte more than an image tells a longer file, without reading a
-  // file that never ends.
-  std::vector<std::uint8_t> bytes(kImageSize + 1);
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    std::size_t got = 0;
-    if (int error =
-            readSome(file, bytes.data() + have, bytes.size() - have, got)) {
-      failFile(error, *found);
-    }
-    if (got == 0) break;
-    have += got;
-  }
-  ImageFile image;
-  image.path = *found;
-  image.longer = have > kImageSize;
-  bytes.resize(std::min(have, kImageSize));
-  image.bytes = std::move(bytes);
-  return image;
+  return readImageFileNamed(imageFileName(name));
 }
 
 std::string_view dumpUsage() {

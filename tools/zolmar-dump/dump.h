@@ -11,14 +11,8 @@
 #include <vector>
 
 #include "image/image_check.h"
+#include "image/image_reading.h"
 #include "platform/charset.h"
-
-/// An image file as read for a look inside.
-struct ImageFile {
-  std::string path;                 ///< the name as found
-  std::vector<std::uint8_t> bytes;  ///< its first 28672 bytes
-  bool longer = false;              ///< the file has more bytes after them
-};
 
 /// Everything in the image that no compile writes (image/image_check.h),
 /// in the order of the header, then of the message numbers.

@@ -46,6 +46,9 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args);
 /// The usage text printed by --help and after a command-line error.
 std::string_view simUsage();
 
+// The terminal's own numbers, kept here rather than taken from
+// image/image.h: the simulator checks the tool from the terminal's side,
+// so a wrong size in the tool's layout must not become the simulator's too.
 inline constexpr std::uint8_t kRequestByte = 0xFE;
 inline constexpr std::size_t kPageBytes = 256;
 inline constexpr std::size_t kImageBytes = 28672;

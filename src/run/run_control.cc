@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "console/run_control.h"
+#include "run/run_control.h"
 
-#include "console/pc_clock.h"
+#include "run/pc_clock.h"
 #include "platform/clock.h"
 
 namespace {
@@ -175,7 +175,7 @@ int placeOf(const StepPlace& where) {
   }
   constexpr std::pair<std::string_view, int> kOffsets[] = {
       {"driver", 10000}, {"console", 20000},  {"compiler", 30000},
-      {"image", 40000},  {"download", 50000},
+      {"image", 40000},  {"download", 50000}, {"run", 60000},
   };
   int offset = 90000;
   for (const auto& [name, subsystemOffset] : kOffsets) {

@@ -1,4 +1,4 @@
-// The one record of a run that the console keeps.
+// The one record of a run, which the run control and the console keep.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "platform/terminal.h"
 
 /// The 20-second countdown while the tool waits for the terminal. Counts
-/// whole ticks of the PC clock (console/pc_clock.h) of armed time.
+/// whole ticks of the PC clock (run/pc_clock.h) of armed time.
 struct TerminalTimeout {
   unsigned period = 364;
   unsigned remaining = 364;

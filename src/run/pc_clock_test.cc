@@ -1,4 +1,4 @@
-#include "console/pc_clock.h"
+#include "run/pc_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/message_file_reader.h"
+#include "compiler/message_file_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,9 @@
-#include "image/utf8_to_cp437.h"
+#include "compiler/utf8_to_cp437.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
-#include "console/screen.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -33,24 +30,6 @@ std::optional<Lead> leadOf(std::uint8_t byte) {
   if (byte >= 0xF1 && byte <= 0xF3) return Lead{4, byte & 0x07u, 0x80, 0xBF};
   if (byte == 0xF4) return Lead{4, 0x4, 0x80, 0x8F};
   return std::nullopt;  // a continuation byte, C0, C1 or F5 to FF
-}
-
-/// The code page 437 bytes from 0x80 up, by the Unicode character each
-/// shows, sorted for a binary search. Made from the console's table; the
-/// control range and 0x7F are left out, since a text cannot use them.
-using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, 128>;
-
-const ReverseTable& reverseTable() {
-  static const ReverseTable table = [] {
-    ReverseTable entries{};
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      auto byte = static_cast<std::uint8_t>(0x80 + i);
-      entries[i] = {firstUtf8Character(cp437ToUtf8(byte)).code, byte};
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }();
-  return table;
 }
 
 }  // namespace
@@ -93,13 +72,9 @@ Utf8Character firstUtf8Character(std::string_view bytes) {
 }
 
 std::optional<std::uint8_t> cp437TextByteOf(char32_t code) {
-  const ReverseTable& table = reverseTable();
-  auto found = std::lower_bound(
-      table.begin(), table.end(), code,
-      [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
-  if (found == table.end() || found->first != code) return std::nullopt;
-  if (found->second == 0xFF) return std::nullopt;  // the fill of a slot
-  return found->second;
+  std::optional<std::uint8_t> byte = cp437UpperByteOf(code);
+  if (byte == 0xFF) return std::nullopt;  // the fill of a slot
+  return byte;
 }
 
 std::optional<std::string_view> plainFormOf(char32_t code) {

@@ -1,4 +1,4 @@
-#include "image/message_file_reader.h"
+#include "compiler/message_file_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/run_control.h"
+#include "run/run_control.h"
 #include "console/screen.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
-#include "image/utf8_to_cp437.h"
+#include "compiler/utf8_to_cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/run_control.h"
+#include "run/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ TEST(PlaceOfTest, TakesTheSubsystemFromTheFolderAboveTheFile) {
       {"/home/x/console/zolmar/src/compiler/compile.cc", 30007},
       {"/srv/image/src/image/image_file.cc", 40007},
       {"/home/x/driver/zolmar/src/download/serial_link.cc", 50007},
+      {"/home/x/console/zolmar/src/run/run_control.cc", 60007},
       {"../src/image/message_file_reader.cc", 40007},
       {"image/file_names.cc", 40007},
       {"C:\\build\\download\\zolmar\\src\\console\\keys.cc", 20007},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/console_test_support.h"
-#include "console/run_control.h"
+#include "support/console_test_support.h"
+#include "run/run_control.h"
 
 using fake::kMs;
 using fake::kSecond;

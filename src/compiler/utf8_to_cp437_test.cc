@@ -1,4 +1,4 @@
-#include "image/utf8_to_cp437.h"
+#include "compiler/utf8_to_cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,36 @@
+#include "image/image_reading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "image/file_failures.h"
+#include "image/file_names.h"
+#include "image/image.h"
+#include "platform/files.h"
+
+ImageFile readImageFileNamed(const std::string& fullName) {
+  std::optional<std::string> found = findFile(fullName);
+  if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
+  FileHandle file;
+  if (int error = openForReading(*found, file)) failFile(error, *found);
+  // One byte more than an image tells a longer file, without reading a
+  // file that never ends.
+  std::vector<std::uint8_t> bytes(kImageSize + 1);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    std::size_t got = 0;
+    if (int error =
+            readSome(file, bytes.data() + have, bytes.size() - have, got)) {
+      failFile(error, *found);
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  ImageFile image;
+  image.path = *found;
+  image.longer = have > kImageSize;
+  bytes.resize(std::min(have, kImageSize));
+  image.bytes = std::move(bytes);
+  return image;
+}

@@ -1,0 +1,19 @@
+// The one reading of an image file, for zolmar and zolmar-dump alike. It
+// needs no run, so zolmar-dump takes it without the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// An image file as read.
+struct ImageFile {
+  std::string path;                 ///< the name as found
+  std::vector<std::uint8_t> bytes;  ///< its first 28672 bytes, or all of it
+  bool longer = false;              ///< the file has more bytes after them
+};
+
+/// Reads the image file `fullName`, found as findFile finds it: opens it
+/// for reading only and never creates a file. Raises the file's failure
+/// code with its cause.
+ImageFile readImageFileNamed(const std::string& fullName);
