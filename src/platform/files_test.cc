@@ -40,33 +40,6 @@ class FilesTest : public FilesFixture {
   }
 };
 
-TEST_F(FilesTest, WrittenFileReadsBackAndListsAlone) {
-  put("DEMO.EPR", "image bytes");
-  EXPECT_EQ(contentOf("DEMO.EPR"), "image bytes");
-  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
-}
-
-TEST_F(FilesTest, ARewoundFileIsReadAgainFromItsStart) {
-  put("DEMO.TXT", "abcdef");
-  FileHandle file;
-  ASSERT_EQ(openForReading(in("DEMO.TXT"), file), 0);
-  std::uint8_t buffer[8];
-  std::size_t got = 0;
-  ASSERT_EQ(readSome(file, buffer, 4, got), 0);
-  EXPECT_EQ(got, 4u);
-  EXPECT_EQ(rewindFile(file), 0);
-  ASSERT_EQ(readSome(file, buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abcdef");
-}
-
-TEST_F(FilesTest, CreateExclusiveRefusesAnExistingName) {
-  put("DEMO.EPR", "old");
-  FileHandle file;
-  EXPECT_EQ(createExclusive(in("DEMO.EPR"), 0644, file), EEXIST);
-  EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(contentOf("DEMO.EPR"), "old");
-}
-
 TEST_F(FilesTest, OpenForReadingNeverCreates) {
   FileHandle file;
   EXPECT_EQ(openForReading(in("MISSING.EPR"), file), ENOENT);
@@ -147,15 +120,6 @@ TEST_F(FilesTest, ModificationTimeIsTheFilesThroughALink) {
   }
   std::int64_t ns = -1;
   EXPECT_EQ(modificationTime(in("NONE.EPR"), ns), ENOENT);
-}
-
-TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
-  put("DEMO.EPR", "older and longer");
-  put("DEMO.tmp", "new");
-  EXPECT_EQ(renameReplacing(in("DEMO.tmp"), in("DEMO.EPR")), 0);
-  EXPECT_EQ(contentOf("DEMO.EPR"), "new");
-  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
-  EXPECT_EQ(syncFolder(folder), 0);
 }
 
 TEST_F(FilesTest, RefusalsOfMissingThings) {

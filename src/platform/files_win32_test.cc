@@ -52,28 +52,6 @@ class FilesTest : public FilesFixture {
   }
 };
 
-TEST_F(FilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
-  // Line ends, the DOS end-of-file byte and high bytes, which a text-mode
-  // stream would change.
-  const std::string bytes("A\r\nB\n\x1a\xff\x00Z", 9);
-  put("DEMO.EPR", bytes);
-  EXPECT_EQ(contentOf("DEMO.EPR"), bytes);
-  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
-}
-
-TEST_F(FilesTest, ARewoundFileIsReadAgainFromItsStart) {
-  put("DEMO.TXT", "abcdef");
-  FileHandle file;
-  ASSERT_EQ(openForReading(in("DEMO.TXT"), file), 0);
-  std::uint8_t buffer[8];
-  std::size_t got = 0;
-  ASSERT_EQ(readSome(file, buffer, 4, got), 0);
-  EXPECT_EQ(got, 4u);
-  EXPECT_EQ(rewindFile(file), 0);
-  ASSERT_EQ(readSome(file, buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abcdef");
-}
-
 TEST_F(FilesTest, CreateExclusiveRefusesAnExistingNameInAnyCase) {
   put("DEMO.EPR", "old");
   FileHandle file;
@@ -215,15 +193,6 @@ TEST_F(FilesTest, ModificationTimeIsTheLastWriteTimeSince1970) {
   EXPECT_EQ(modificationTime(in("A.EPR"), ns), 0);
   EXPECT_EQ(ns, 1700000000123456700);
   EXPECT_EQ(modificationTime(in("NONE.EPR"), ns), ENOENT);
-}
-
-TEST_F(FilesTest, RenameReplacesTheOldFileWhole) {
-  put("DEMO.EPR", "older and longer");
-  put(".DEMO.EPR.1.tmp", "new");
-  EXPECT_EQ(renameReplacing(in(".DEMO.EPR.1.tmp"), in("DEMO.EPR")), 0);
-  EXPECT_EQ(contentOf("DEMO.EPR"), "new");
-  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
-  EXPECT_EQ(syncFolder(folder), 0);
 }
 
 // Another program that has the old file open, and lets no one remove it,

@@ -1,0 +1,78 @@
+// What the file layer does alike on every system, against real files in a
+// scratch folder: built into the platform tests of Linux and of Windows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/files_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder under the system's temporary folder, removed afterwards.
+/// Made with the standard library, which every system has; what a system
+/// adds (permissions, attributes) its own tests make and remove.
+class CommonFilesTest : public FilesFixture {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    fs::path path = fs::temp_directory_path() /
+                    ("zolmar-" + std::to_string(random()) + "-" +
+                     std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(path));
+    folder = path.string();
+    separator = std::string(1, static_cast<char>(fs::path::preferred_separator));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+TEST_F(CommonFilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
+  // Line ends, the DOS end-of-file byte and high bytes, which a text-mode
+  // stream would change.
+  const std::string bytes("A\r\nB\n\x1a\xff\x00Z", 9);
+  put("DEMO.EPR", bytes);
+  EXPECT_EQ(contentOf("DEMO.EPR"), bytes);
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+}
+
+TEST_F(CommonFilesTest, ARewoundFileIsReadAgainFromItsStart) {
+  put("DEMO.TXT", "abcdef");
+  FileHandle file;
+  ASSERT_EQ(openForReading(in("DEMO.TXT"), file), 0);
+  std::uint8_t buffer[8];
+  std::size_t got = 0;
+  ASSERT_EQ(readSome(file, buffer, 4, got), 0);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(rewindFile(file), 0);
+  ASSERT_EQ(readSome(file, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abcdef");
+}
+
+TEST_F(CommonFilesTest, CreateExclusiveRefusesAnExistingName) {
+  put("DEMO.EPR", "old");
+  FileHandle file;
+  EXPECT_EQ(createExclusive(in("DEMO.EPR"), 0644, file), EEXIST);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(contentOf("DEMO.EPR"), "old");
+}
+
+TEST_F(CommonFilesTest, RenameReplacesTheOldFileWhole) {
+  put("DEMO.EPR", "older and longer");
+  put(".DEMO.EPR.1.tmp", "new");
+  EXPECT_EQ(renameReplacing(in(".DEMO.EPR.1.tmp"), in("DEMO.EPR")), 0);
+  EXPECT_EQ(contentOf("DEMO.EPR"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+  EXPECT_EQ(syncFolder(folder), 0);
+}
+
+}  // namespace
