@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/text.h"
 #include "run/run_control.h"
 #include "console/screen.h"
 #include "image/file_failures.h"
@@ -202,12 +202,6 @@ void noteOnThisLine(Run& run, const MessageFileReader& reader,
        reader.path + " line " + std::to_string(reader.linesRead + 1) +
            ": longer than " + std::to_string(kMaxLineLength) +
            " bytes: split it into lines");
-}
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
-  return text;
 }
 
 /// A file that is no UTF-8 but holds what looks like accented letters of

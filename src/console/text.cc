@@ -1,5 +1,6 @@
 #include "console/text.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -50,4 +51,10 @@ Text trimSpaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   auto last = text.find_last_not_of(' ');
   return Text(text.substr(first, last - first + 1));
+}
+
+std::string hexByte(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
+  return text;
 }

@@ -16,5 +16,9 @@ Text foldUpper(std::string_view text);
 /// A blank (for zero and positive values) or "-", then the decimal digits.
 Text numberText(std::int64_t value);
 
+/// "0x" and two upper-case hex digits: how the tool's English lines name a
+/// byte ("0x0D").
+std::string hexByte(std::uint8_t byte);
+
 /// Removes spaces (never tabs) at both ends.
 Text trimSpaces(std::string_view text);

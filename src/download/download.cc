@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "run/pc_clock.h"
 #include "run/run_control.h"
 #include "download/serial_link.h"
@@ -103,11 +104,9 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
 [[noreturn]] void showAnswer(Run& run, const SerialLink& link,
                              std::uint8_t answer, std::string_view message,
                              std::string_view meaning) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string cause = link.label + ": the terminal answered 0x";
-  cause += kHex[answer >> 4];
-  cause += kHex[answer & 0xF];
-  cause.append(", ").append(meaning).append(": download again");
+  std::string cause = link.label + ": the terminal answered " +
+                      hexByte(answer) + ", ";
+  cause.append(meaning).append(": download again");
   explainFailure(run, std::move(cause));
   showErrorScreen(run, message, Disarm::kBeforeKeyWait);
 }

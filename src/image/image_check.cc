@@ -1,21 +1,15 @@
 #include "image/image_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "console/text.h"
 #include "image/image.h"
 
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 std::optional<int> headerByte(Bytes bytes, std::size_t position) {
   if (position >= bytes.size()) return std::nullopt;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <span>
 
+#include "console/text.h"
 #include "run/failure.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
@@ -24,12 +24,6 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::string_view kFirstLineStart = "' Image ";
 constexpr std::string_view kFirstLineEnd =
     " as a message file, by zolmar-dump; code page 437 (\x85 = a grave)";
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
 
 /// A file name with its control bytes as "\xNN", so that it cannot break a
 /// line; its other bytes stay, in whatever set the system names files.
