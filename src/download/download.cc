@@ -2,7 +2,6 @@
 // image stream with its kilobyte count, and the terminal's result byte.
 #include "download/download.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +13,7 @@
 #include "run/pc_clock.h"
 #include "run/run_control.h"
 #include "download/serial_link.h"
+#include "image/image.h"
 #include "image/image_file.h"
 
 namespace {
@@ -141,24 +141,6 @@ void endOnEscape(Run& run, const SerialLink& link, const Progress& progress) {
   }
 }
 
-/// The bytes to count through: pageBytes of image byte 0, so a page count
-/// of 128 or more sends nothing; past the end of a short image the count
-/// goes on with nothing sent. Taking byte 0 of an empty image fails with 5.
-std::int16_t streamLength(Run& run, const std::vector<std::uint8_t>& image) {
-  return runStep(run, [&] {
-    if (image.empty()) fail(failure::kInvalidArgument);
-    return pageBytes(image[kPageCountByte]);
-  });
-}
-
-/// The one-byte piece of the image at `position`; empty past the end of a
-/// short image or of the 28672 bytes.
-std::span<const std::uint8_t> pieceAt(const std::vector<std::uint8_t>& image,
-                                      std::size_t position) {
-  if (position >= image.size()) return {};
-  return std::span(image).subspan(position, 1);
-}
-
 void waitForTerminal(Run& run, SerialLink& link, Progress& progress) {
   const std::uint8_t request[] = {kRequest};
   for (;;) {
@@ -184,15 +166,16 @@ void sendImage(Run& run, SerialLink& link,
   clearScreen(run);
   moveCursor(run, 24, 1);
   writeText(run, "Kbyte trasferiti = 0");
-  std::int16_t count = streamLength(run, image);
+  // The image was checked when it was read: its page count is 1 to 112
+  // and the file holds every page, so every byte counted is there.
+  std::int16_t count = pageBytes(image[kPageCountByte]);
   progress.phase = Progress::Phase::kStream;
-  progress.total = count > 0 ? std::min(std::size_t(count), image.size()) : 0;
+  progress.total = static_cast<std::size_t>(count);
   for (std::int16_t i = 1; i <= count; ++i) {
     endOnEscape(run, link, progress);
-    std::span<const std::uint8_t> piece =
-        pieceAt(image, static_cast<std::size_t>(i - 1));
-    send(run, link, progress, piece);
-    progress.sent += piece.size();
+    send(run, link, progress,
+         std::span(image).subspan(static_cast<std::size_t>(i - 1), 1));
+    ++progress.sent;
     if (i % 1024 == 0) {
       moveCursor(run, 24, 19);
       writeText(run, numberText(i / 1024));
