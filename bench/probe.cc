@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "run/pc_clock.h"
+#include "base/pc_clock.h"
 #include "platform/clock.h"
 
 namespace {

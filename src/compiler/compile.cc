@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "compiler/tokenizer.h"
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
 #include "compiler/message_file_reader.h"

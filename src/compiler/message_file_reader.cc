@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/text.h"
-#include "run/run_control.h"
+#include "base/text.h"
+#include "console/run_control.h"
 #include "console/screen.h"
-#include "image/file_failures.h"
-#include "image/file_names.h"
+#include "files/file_failures.h"
+#include "files/file_names.h"
 #include "compiler/utf8_to_cp437.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text.h"
+#include "base/text.h"
 
 /// The first three words of a source line: the first three runs of bytes
 /// other than space and tab before the line's first apostrophe.

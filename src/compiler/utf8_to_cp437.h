@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/text.h"
+#include "base/text.h"
 
 /// What the bytes at the start of a span are, read as UTF-8.
 enum class Utf8Status : std::uint8_t {

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "run/pc_clock.h"
-#include "run/run_control.h"
+#include "base/pc_clock.h"
+#include "console/run_control.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 

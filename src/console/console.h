@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/run.h"
+#include "console/run.h"
 #include "console/screen.h"
-#include "console/text.h"
+#include "base/text.h"
 #include "platform/terminal.h"
 
 /// The smallest terminal the screens fit: their prompts and counters are

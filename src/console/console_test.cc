@@ -1,5 +1,5 @@
-#include "run/pc_clock.h"
-#include "run/run_control.h"
+#include "base/pc_clock.h"
+#include "console/run_control.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text.h"
-#include "run/pc_clock.h"
-#include "run/run_control.h"
+#include "base/text.h"
+#include "base/pc_clock.h"
+#include "console/run_control.h"
 #include "download/serial_link.h"
 #include "image/image.h"
 #include "image/image_file.h"

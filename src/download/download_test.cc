@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "download/serial_link.h"
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
 #include "support/image_bytes.h"
+#include "platform/system_errors.h"
 
 using fake::kMs;
 using fake::kSecond;
@@ -707,7 +708,7 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
          fake::vanishSerial(fake::kStartNs + 1 * kSecond);
        },
        [&](const DownloadTest&) {
-         return port + "the device went away (" + systemReason(EIO) +
+         return port + "the device went away (" + systemErrorText(EIO) +
                 "): check the adapter's plug and the cable; " + unchanged;
        }},
       {"the device gone in the stream",
@@ -716,7 +717,7 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
          fake::vanishSerial(fake::kStartNs + 1 * kSecond);
        },
        [&](const DownloadTest& t) {
-         return port + "the device went away (" + systemReason(EIO) +
+         return port + "the device went away (" + systemErrorText(EIO) +
                 "): check the adapter's plug and the cable; " + incomplete(t);
        }},
       {"an overflow in the ready wait",

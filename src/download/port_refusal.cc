@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "run/failure.h"
+#include "base/failure.h"
 #include "platform/port_variable.h"
+#include "platform/system_errors.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ std::string portLabel(int port, const std::string& device) {
 
 std::string portRefusalCause(int port, const std::string& device, bool named,
                              int error, const SerialRefusalFacts& facts) {
-  std::string cause = portLabel(port, device) + ": " + systemReason(error);
+  std::string cause = portLabel(port, device) + ": " + systemErrorText(error);
   switch (error) {
     case EACCES:
     case EPERM:

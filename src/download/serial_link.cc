@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <system_error>
 
-#include "run/pc_clock.h"
+#include "base/pc_clock.h"
 #include "download/port_refusal.h"
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"
 #include "platform/timer_slack.h"
+#include "platform/system_errors.h"
 
 void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
@@ -68,7 +69,7 @@ bool isGoneError(int error) {
 /// said when it did, where the caller's thread saw it.
 [[noreturn]] void failGone(const SerialLink& link, int error = 0) {
   std::string cause = link.label + ": the device went away";
-  if (error != 0) cause += " (" + systemReason(error) + ")";
+  if (error != 0) cause += " (" + systemErrorText(error) + ")";
   fail(failure::kDeviceUnavailable,
        cause + ": check the adapter's plug and the cable");
 }
@@ -257,7 +258,7 @@ void SerialLink::open(int portNumber) {
   // What came before this moment is not the terminal's answer to us.
   if (int error = flushSerialInput(port)) {
     closeSerial(port);
-    fail(failure::kDeviceUnavailable, label + ": " + systemReason(error));
+    fail(failure::kDeviceUnavailable, label + ": " + systemErrorText(error));
   }
   {
     std::lock_guard lock(shared.mutex);

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/pc_clock.h"
+#include "base/failure.h"
+#include "base/pc_clock.h"
 #include "platform/serial.h"
 
 constexpr std::size_t kReceiveCapacity = 256;

@@ -8,6 +8,7 @@
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
 #include "platform/fake_timer_slack.h"
+#include "platform/system_errors.h"
 
 using fake::kMs;
 using fake::kSecond;
@@ -94,7 +95,7 @@ TEST_F(SerialLinkTest, RefusedDevicesAreAnAbsentPortWithTheirCause) {
     // What the fake system tells of it: the port, its device, the reason.
     EXPECT_TRUE(causeOf([&] {
                   link.open(1);
-                }).starts_with("COM1 (fake-com1): " + systemReason(error)))
+                }).starts_with("COM1 (fake-com1): " + systemErrorText(error)))
         << causeOf([&] { link.open(1); });
   }
   fake::resetSerial();

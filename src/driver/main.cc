@@ -2,10 +2,10 @@
 // back, whatever way the run ended.
 #include <string>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "driver/help.h"
 #include "driver/options.h"
-#include "driver/run.h"
+#include "driver/sequence.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "console/text.h"
+#include "base/text.h"
 #include "platform/command_line.h"
 #include "platform/command_line_words.h"
 #include "zolmar_version.h"

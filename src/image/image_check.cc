@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/text.h"
+#include "base/text.h"
 #include "image/image.h"
 
 namespace {

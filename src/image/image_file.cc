@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "console/console.h"
-#include "run/run_control.h"
-#include "image/file_failures.h"
-#include "image/file_names.h"
+#include "console/run_control.h"
+#include "files/file_failures.h"
+#include "files/file_names.h"
+#include "files/paths.h"
 #include "image/image_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "image/file_names.h"
+#include "files/file_names.h"
+#include "files/paths.h"
 #include "support/run_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "image/file_failures.h"
-#include "image/file_names.h"
+#include "files/file_failures.h"
+#include "files/file_names.h"
 #include "image/image.h"
 #include "platform/files.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dump.h"
+#include "dump/dump.h"
 #include "fuzz_check.h"
 #include "image/image.h"
 #include "support/compile_on_fake.h"

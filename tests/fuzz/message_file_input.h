@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "fuzz_check.h"
 #include "compiler/message_file_reader.h"
 #include "platform/fake_files.h"

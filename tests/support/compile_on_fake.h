@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "platform/fake_files.h"
 #include "platform/fake_terminal.h"
 

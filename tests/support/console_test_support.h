@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "platform/fake_terminal.h"
 
 class ConsoleTest : public testing::Test {

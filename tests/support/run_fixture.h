@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "platform/fake_files.h"
 #include "platform/fake_terminal.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "run/failure.h"
-#include "run/run.h"
+#include "base/failure.h"
+#include "console/run.h"
 
 /// Counts the ticks up to `tick`: pure, so it can be tested by the tick.
 void countTicks(TerminalTimeout& timeout, std::int64_t tick);

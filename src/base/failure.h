@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/system_errors.h"
-
 /// Identifies a failure of a file, the serial port or the system (1 to 255).
 using FailureCode = int;
 
@@ -44,10 +42,6 @@ struct Failure {
 [[noreturn]] inline void fail(FailureCode code, std::string cause = {}) {
   throw Failure{code, std::move(cause)};
 }
-
-/// What the system says of a refusal the platform returned ("Permission
-/// denied"; on Windows the system's message for the Win32 error behind it).
-inline std::string systemReason(int error) { return systemErrorText(error); }
 
 /// The end of the run. Thrown by endRun only and caught by main alone, so
 /// that every file, the port and the terminal are given back by their

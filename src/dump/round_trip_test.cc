@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "dump.h"
+#include "dump/dump.h"
 #include "image/image_listing.h"
 #include "support/compile_on_fake.h"
 #include "support/message_file_generator.h"

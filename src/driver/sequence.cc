@@ -1,4 +1,4 @@
-#include "driver/run.h"
+#include "driver/sequence.h"
 
 #include <array>
 #include <cerrno>
@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "run/run_control.h"
+#include "console/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
-#include "image/file_failures.h"
-#include "image/file_names.h"
+#include "files/file_failures.h"
+#include "files/file_names.h"
 #include "image/image_file.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "run/pc_clock.h"
+#include "base/pc_clock.h"
 
 #include <gtest/gtest.h>
 

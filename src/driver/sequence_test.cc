@@ -1,4 +1,4 @@
-#include "driver/run.h"
+#include "driver/sequence.h"
 
 #include <gtest/gtest.h>
 

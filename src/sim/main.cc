@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "sim.h"
+#include "sim/sim.h"
 #include "zolmar_version.h"
 
 namespace {

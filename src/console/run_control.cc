@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "run/run_control.h"
+#include "console/run_control.h"
 
-#include "run/pc_clock.h"
+#include "base/pc_clock.h"
 #include "platform/clock.h"
 
 namespace {

@@ -42,13 +42,6 @@ std::string typedBaseName(const std::string& typed,
 /// for any other reason.
 std::optional<std::string> findFile(const std::string& fullName);
 
-/// The folder part of a path, with its final separator ("" for none), as
-/// the system separates it (platform/files.h).
-std::string folderPrefixOf(const std::string& path);
-
-/// The final component of a path.
-std::string finalComponentOf(const std::string& path);
-
 /// The name for a new image file next to a message file found as
 /// `messageFile` (a path ending in ".TXT" in any letter case): its stem, then
 /// ".EPR" with each letter in the case of the matching letter of ".TXT".

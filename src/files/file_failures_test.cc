@@ -1,4 +1,4 @@
-#include "image/file_failures.h"
+#include "files/file_failures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "dump.h"
+#include "dump/dump.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <span>
 
-#include "console/text.h"
-#include "run/failure.h"
-#include "image/file_failures.h"
-#include "image/file_names.h"
+#include "base/text.h"
+#include "base/failure.h"
+#include "files/file_failures.h"
+#include "files/file_names.h"
 #include "image/image.h"
 #include "image/image_listing.h"
 #include "platform/files.h"

@@ -1,11 +1,12 @@
-#include "image/file_names.h"
+#include "files/file_names.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "run/failure.h"
-#include "image/file_failures.h"
-#include "console/text.h"
+#include "base/failure.h"
+#include "files/file_failures.h"
+#include "files/paths.h"
+#include "base/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -59,14 +60,6 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
     }
   }
   return best;
-}
-
-std::string folderPrefixOf(const std::string& path) {
-  return path.substr(0, folderPartLength(path));
-}
-
-std::string finalComponentOf(const std::string& path) {
-  return path.substr(folderPrefixOf(path).size());
 }
 
 std::optional<std::string> findFile(const std::string& fullName) {

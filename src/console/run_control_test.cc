@@ -1,4 +1,4 @@
-#include "run/run_control.h"
+#include "console/run_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "image/file_names.h"
+#include "files/file_names.h"
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "base/failure.h"
 #include "platform/fake_files.h"
 
 namespace {

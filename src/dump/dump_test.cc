@@ -1,4 +1,4 @@
-#include "dump.h"
+#include "dump/dump.h"
 
 #include <gtest/gtest.h>
 

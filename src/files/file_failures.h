@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 /// The failure code of an errno of a file operation. A missing file (53)
 /// and a missing folder on its path (76) both come as ENOENT; the caller

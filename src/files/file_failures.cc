@@ -1,8 +1,8 @@
-#include "image/file_failures.h"
+#include "files/file_failures.h"
 
 #include <cerrno>
 
-#include "image/file_names.h"
+#include "files/paths.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
 
@@ -68,7 +68,7 @@ FailureCode fileFailureAt(int error, const std::string& path) {
 }
 
 std::string fileCause(const std::string& path, int error) {
-  return path + ": " + systemReason(error);
+  return path + ": " + systemErrorText(error);
 }
 
 void failFile(int error, const std::string& path) {
