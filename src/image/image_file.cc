@@ -29,8 +29,8 @@ struct ImageTarget {
 };
 
 /// How old a temporary of the earlier form must be to be taken as left over:
-/// it gives no process, so a run of an earlier version may still be
-/// writing it.
+/// its name says no process, so only its age tells it from one that a run
+/// of an earlier version is writing now.
 constexpr std::int64_t kOldTemporaryAgeNs = 3600LL * 1'000'000'000;
 
 /// Where the image goes: the existing image file in any letter case, which
