@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "run/run_control.h"
 #include "platform/fake_files.h"
+#include "platform/fake_processes.h"
 #include "platform/fake_terminal.h"
+#include "run/run_control.h"
 
 /// A fresh run with the failure handler in place. Standard input has ended,
 /// so the key wait of an error screen ends at once.
@@ -16,6 +17,7 @@ class RunTest : public testing::Test {
  protected:
   void SetUp() override {
     fake::resetFiles();
+    fake::resetProcesses();
     startRun();
   }
 
