@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 #include "base/failure.h"
 #include "files/file_failures.h"
@@ -36,6 +38,25 @@ void refuseBadName(const std::string& path) {
     failFile(error, path);
   }
 }
+
+/// FNV-1a of the name with a to z taken as A to Z: the same for every
+/// spelling that a system without letter case takes for one name.
+std::uint32_t nameHash(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(asciiUpper(c));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+constexpr std::string_view kTemporaryStart = ".zolmar-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
 
 }  // namespace
 
@@ -113,4 +134,41 @@ std::string typedBaseName(const std::string& typed,
   std::optional<std::string> shorter = withoutExtension(typed);
   if (!shorter || findFile(typed + std::string(firstExtension))) return typed;
   return *shorter;
+}
+
+std::string temporaryNameFor(const std::string& imageName, unsigned processId) {
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", nameHash(imageName));
+  return std::string(kTemporaryStart) + std::to_string(processId) + "-" + hash +
+         std::string(kTemporaryEnd);
+}
+
+std::optional<unsigned> temporaryOwnerOf(const std::string& name,
+                                         const std::string& imageName) {
+  std::string_view rest = name;
+  if (!rest.starts_with(kTemporaryStart) || !rest.ends_with(kTemporaryEnd)) {
+    return std::nullopt;
+  }
+  rest.remove_prefix(kTemporaryStart.size());
+  rest.remove_suffix(kTemporaryEnd.size());
+  std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash > 10) return std::nullopt;
+  std::string_view id = rest.substr(0, dash);
+  if (!allDigits(id)) return std::nullopt;
+  unsigned long long owner = std::stoull(std::string(id));
+  if (owner > 0xFFFFFFFFull) return std::nullopt;
+  if (name != temporaryNameFor(imageName, static_cast<unsigned>(owner))) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(owner);
+}
+
+bool isOldTemporaryOf(const std::string& name, const std::string& imageName) {
+  std::string_view rest = name;
+  std::string start = "." + imageName + ".";
+  if (!rest.starts_with(start) || !rest.ends_with(kTemporaryEnd)) return false;
+  rest.remove_prefix(start.size());
+  if (rest.size() < kTemporaryEnd.size()) return false;
+  rest.remove_suffix(kTemporaryEnd.size());
+  return allDigits(rest);
 }

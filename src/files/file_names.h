@@ -4,6 +4,7 @@
 // the tool's users know them from systems whose names have no case.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,3 +47,19 @@ std::optional<std::string> findFile(const std::string& fullName);
 /// `messageFile` (a path ending in ".TXT" in any letter case): its stem, then
 /// ".EPR" with each letter in the case of the matching letter of ".TXT".
 std::string imageNameLike(const std::string& messageFile);
+
+/// The name of the temporary file that process `processId` writes a new
+/// image named `imageName` into, next to it: ".zolmar-PID-HASH.tmp", HASH
+/// being eight hex digits of the name with a to z taken as A to Z. Of one
+/// short length whatever the image's name, so that any name the folder
+/// holds has a temporary it can hold too.
+std::string temporaryNameFor(const std::string& imageName, unsigned processId);
+
+/// The process whose temporary for the image `imageName` the name is
+/// (temporaryNameFor); nothing for any other name.
+std::optional<unsigned> temporaryOwnerOf(const std::string& name,
+                                         const std::string& imageName);
+
+/// True for the name of a temporary that earlier versions wrote the image
+/// `imageName` into: ".IMAGENAME.n.tmp", n a number.
+bool isOldTemporaryOf(const std::string& name, const std::string& imageName);

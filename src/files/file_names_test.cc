@@ -134,4 +134,37 @@ TEST(WithoutExtensionTest, DropsATxtOrEprEndingInAnyCase) {
   }
 }
 
+// One short length for every image name, so that a folder that holds the
+// image holds its temporary too; the name says whose it is.
+TEST(TemporaryNameTest, IsShortSaysWhoseAndIsTold) {
+  const std::string longest(251, 'a');
+  const std::string name = temporaryNameFor(longest + ".EPR", 4294967295u);
+  EXPECT_EQ(name.size(), temporaryNameFor("D.EPR", 4294967295u).size());
+  EXPECT_LE(name.size(), 31u);
+  EXPECT_TRUE(name.starts_with(".zolmar-4294967295-")) << name;
+  EXPECT_EQ(temporaryOwnerOf(name, longest + ".epr"), 4294967295u);
+  EXPECT_EQ(temporaryOwnerOf(temporaryNameFor("DEMO.EPR", 7), "demo.epr"), 7u);
+  const std::string demo7 = temporaryNameFor("DEMO.EPR", 7);
+  const std::string others[] = {
+      temporaryNameFor("DEMO2.EPR", 7),
+      ".zolmar-07" + demo7.substr(9),
+      ".zolmar--" + demo7.substr(10),
+      demo7 + ".tmp",
+      ".DEMO.EPR.1.tmp",
+  };
+  for (const std::string& other : others) {
+    EXPECT_EQ(temporaryOwnerOf(other, "DEMO.EPR"), std::nullopt) << other;
+  }
+}
+
+TEST(TemporaryNameTest, TellsTheEarlierFormOfTheImagesOwn) {
+  EXPECT_TRUE(isOldTemporaryOf(".DEMO.EPR.1.tmp", "DEMO.EPR"));
+  EXPECT_TRUE(isOldTemporaryOf(".DEMO.EPR.100.tmp", "DEMO.EPR"));
+  for (const char* other :
+       {".DEMO.EPR..tmp", ".DEMO.EPR.1a.tmp", ".DEMO.EPR2.1.tmp",
+        "DEMO.EPR.1.tmp", ".DEMO.EPR.1.tmp~", ".demo.epr.1.tmp"}) {
+    EXPECT_FALSE(isOldTemporaryOf(other, "DEMO.EPR")) << other;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/run_control.h"
@@ -15,6 +16,8 @@
 #include "image/image_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/system_errors.h"
+#include "platform/processes.h"
 
 namespace {
 
@@ -27,9 +30,10 @@ struct ImageTarget {
   unsigned group = 0;
 };
 
-/// How many names a temporary file may try before the folder is taken as
-/// too full of left-over temporaries.
-constexpr int kTemporaryAttempts = 100;
+/// How old a temporary of the earlier form must be to be taken as left over:
+/// its name says no process, so only its age tells it from one that a run
+/// of an earlier version is writing now.
+constexpr std::int64_t kOldTemporaryAgeNs = 3600LL * 1'000'000'000;
 
 /// Where the image goes: the existing image file in any letter case, which
 /// must be a writable file; otherwise a new one named after the message
@@ -65,21 +69,80 @@ ImageTarget findTarget(const std::string& fullName,
   return ImageTarget{real, true, facts.mode & 07777, facts.owner, facts.group};
 }
 
-/// Creates a temporary file next to the target: ".NAME.n.tmp" with the first
-/// n from 1 on that is not taken.
-std::string createTemporary(const std::string& target, FileHandle& file) {
-  std::string stem =
-      folderPrefixOf(target) + "." + finalComponentOf(target) + ".";
-  int error = 0;
-  for (int n = 1; n <= kTemporaryAttempts; ++n) {
-    std::string path = stem + std::to_string(n) + ".tmp";
-    error = createExclusive(path, 0666, file);
-    if (error == 0) return path;
-    if (error != EEXIST) failFile(error, path);
+/// The folder of the image as a cause names it: an absolute path, or the
+/// folder part as given when the system makes none.
+std::string folderNamed(const ImageTarget& target) {
+  std::string folder = folderPrefixOf(target.path);
+  std::string absolute;
+  if (absolutePath(folder.empty() ? "." : folder, absolute) == 0) {
+    return absolute;
   }
-  fail(fileFailureCode(error),
-       stem + "1.tmp to " + stem + std::to_string(kTemporaryAttempts) +
-           ".tmp all exist, left over from earlier runs: remove them");
+  return folder.empty() ? "." : folder;
+}
+
+/// A refusal to make a file in the folder that this user may not write.
+bool folderRefusal(int error) { return error == EACCES || error == EPERM; }
+
+/// "the folder /srv/liste cannot be written by user tecnico".
+std::string folderRefusalText(const ImageTarget& target) {
+  return "the folder " + folderNamed(target) + " cannot be written by user " +
+         processUserName();
+}
+
+/// Fails with the refusal of a step of the new image's temporary, the cause
+/// naming the image and its folder (the temporary is no file the user
+/// knows of) and whether the old image is kept.
+[[noreturn]] void failNewImage(int error, const ImageTarget& target,
+                               bool creating) {
+  FailureCode code = fileFailureAt(error, target.path);
+  std::string cause = target.path + ": ";
+  if (creating && folderRefusal(error)) {
+    cause += folderRefusalText(target);
+  } else if (code == failure::kDiskFull) {
+    cause += "no space for the new image in " + folderNamed(target);
+  } else {
+    cause += "the new image cannot be written in " + folderNamed(target) +
+             ": " + systemErrorText(error);
+  }
+  if (target.exists) cause += "; the old image is kept";
+  fail(code, cause);
+}
+
+/// Creates this process's temporary next to the target.
+int createTemporary(const std::string& path, FileHandle& file) {
+  int error = createExclusive(path, 0666, file);
+  if (error != EEXIST) return error;
+  // This process has made none: the file is an earlier process's of the
+  // same id, which is gone.
+  removeFile(path);
+  return createExclusive(path, 0666, file);
+}
+
+/// Removes the temporaries of the image that runs killed before they ended
+/// left in its folder: those of a process that no longer runs, and those
+/// of the earlier form more than an hour older than this process's own
+/// (whose time is the folder's clock, which a network folder's files keep).
+/// Best effort: what cannot be listed or removed stays.
+void removeLeftoverTemporaries(const ImageTarget& target,
+                               const std::string& ownTemporary) {
+  std::string folder = folderPrefixOf(target.path);
+  std::string image = finalComponentOf(target.path);
+  std::vector<std::string> names;
+  if (listFolder(folder.empty() ? "." : folder, names) != 0) return;
+  std::int64_t nowNs = 0;
+  bool haveNow = modificationTime(ownTemporary, nowNs) == 0;
+  for (const std::string& name : names) {
+    std::string path = folder + name;
+    if (std::optional<unsigned> owner = temporaryOwnerOf(name, image)) {
+      if (!processRunning(*owner)) removeFile(path);
+    } else if (haveNow && isOldTemporaryOf(name, image)) {
+      std::int64_t modifiedNs = 0;
+      if (modificationTime(path, modifiedNs) == 0 &&
+          nowNs - modifiedNs > kOldTemporaryAgeNs) {
+        removeFile(path);
+      }
+    }
+  }
 }
 
 /// Gives the new file the earlier one's owner and group, as far as this
@@ -107,26 +170,36 @@ struct TemporaryImage {
   }
 };
 
-/// Writes the whole image to a temporary file next to the target, with the
-/// target's owner and mode; on any failure the temporary goes again.
-std::string writeTemporary(const ImageTarget& target, const EpromImage& image) {
+/// Writes the whole image to this process's temporary next to the target,
+/// with the target's owner and mode; on any failure the temporary goes
+/// again. Nothing when the folder refuses a new file and there is an old
+/// image, which may then be written in place.
+std::optional<std::string> writeTemporary(const ImageTarget& target,
+                                          const EpromImage& image) {
   FileHandle file;
-  std::string temporary = createTemporary(target.path, file);
+  std::string temporary =
+      folderPrefixOf(target.path) +
+      temporaryNameFor(finalComponentOf(target.path), currentProcessId());
+  if (int error = createTemporary(temporary, file)) {
+    if (folderRefusal(error) && target.exists) return std::nullopt;
+    failNewImage(error, target, true);
+  }
   try {
+    removeLeftoverTemporaries(target, temporary);
     std::size_t written = 0;
     if (int error = writeAll(file, image.bytes.data(), kImageSize, written)) {
-      failFile(error, temporary);
+      failNewImage(error, target, false);
     }
-    if (written < kImageSize) {
-      fail(failure::kDiskFull, temporary + ": only " + std::to_string(written) +
-                                   " of " + std::to_string(kImageSize) +
-                                   " bytes written");
-    }
-    if (int error = syncFile(file)) failFile(error, temporary);
+    if (written < kImageSize) failNewImage(ENOSPC, target, false);
+    if (int error = syncFile(file)) failNewImage(error, target, false);
     if (target.exists) {
       // The owner first: a change of owner clears the set-id mode bits.
-      if (int error = keepOwnership(file, target)) failFile(error, temporary);
-      if (int error = setMode(file, target.mode)) failFile(error, temporary);
+      if (int error = keepOwnership(file, target)) {
+        failNewImage(error, target, false);
+      }
+      if (int error = setMode(file, target.mode)) {
+        failNewImage(error, target, false);
+      }
     }
   } catch (...) {
     file.close();
@@ -134,6 +207,62 @@ std::string writeTemporary(const ImageTarget& target, const EpromImage& image) {
     throw;
   }
   return temporary;
+}
+
+/// Opens the old image to be written in place as the DOS tool opened its
+/// image file: for reading and writing, else for writing only, else for
+/// reading only, the last refusal standing; never truncated.
+InPlaceAccess openOldImage(const ImageTarget& target, FileHandle& file) {
+  const InPlaceAccess tries[] = {InPlaceAccess::kReadWrite,
+                                 InPlaceAccess::kWriteOnly,
+                                 InPlaceAccess::kReadOnly};
+  int error = 0;
+  for (InPlaceAccess access : tries) {
+    error = openInPlace(target.path, access, file);
+    if (error == 0) return access;
+  }
+  fail(fileFailureAt(error, target.path),
+       target.path + ": " + folderRefusalText(target) +
+           ", and the image cannot be opened to be written in place: " +
+           systemErrorText(error) + "; the old image is kept");
+}
+
+/// Fails with the refusal of a write in place, which may have left part of
+/// the new image over the old.
+[[noreturn]] void failInPlace(FailureCode code, const ImageTarget& target,
+                              const std::string& what) {
+  fail(code, target.path + ": " + what +
+                 " while the image was written in place (" +
+                 folderRefusalText(target) + "); the old image may be damaged");
+}
+
+/// Writes the image over the first 28672 bytes of the old image file, where
+/// the folder takes no new file; the rest of a longer file stays.
+void writeInPlace(Run& run, const ImageTarget& target,
+                  const EpromImage& image) {
+  FileHandle file;
+  InPlaceAccess access = openOldImage(target, file);
+  std::size_t written = 0;
+  int error = writeAll(file, image.bytes.data(), kImageSize, written);
+  // Opened for reading only, the file is read-only to this process.
+  if (error == EBADF && access == InPlaceAccess::kReadOnly) error = EACCES;
+  bool full = error == 0 || fileFailureCode(error) == failure::kDiskFull;
+  if (written < kImageSize && full) {
+    failInPlace(failure::kDiskFull, target,
+                "no space for the whole image, only " +
+                    std::to_string(written) + " of " +
+                    std::to_string(kImageSize) + " bytes written");
+  }
+  if (error) {
+    failInPlace(fileFailureAt(error, target.path), target, systemErrorText(error));
+  }
+  if (int error = syncFile(file)) {
+    failInPlace(fileFailureAt(error, target.path), target, systemErrorText(error));
+  }
+  addNotice(run, target.path +
+                     " was written in place, not replaced in one "
+                     "step: " +
+                     folderRefusalText(target));
 }
 
 /// The waits between the tries of a rename whose refusal may pass (another
@@ -170,10 +299,16 @@ void renameOverTarget(Run& run, TemporaryImage& temporary,
 
 /// Writes the whole image to a temporary file and renames it over the
 /// target; on any failure the temporary goes and the target stays as it was.
+/// Where the folder takes no new file, an old image is written in place.
 void replaceTarget(Run& run, const ImageTarget& target,
                    const EpromImage& image) {
-  TemporaryImage temporary{
-      runStep(run, [&] { return writeTemporary(target, image); })};
+  std::optional<std::string> written =
+      runStep(run, [&] { return writeTemporary(target, image); });
+  if (!written) {
+    runStep(run, [&] { writeInPlace(run, target, image); });
+    return;
+  }
+  TemporaryImage temporary{std::move(*written)};
   renameOverTarget(run, temporary, target.path);
   runStep(run, [&] {
     std::string folder = folderPrefixOf(target.path);

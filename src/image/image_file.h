@@ -13,7 +13,10 @@ struct Run;
 
 /// Writes the image to the image file: whole, to a temporary file in the
 /// same folder, then renamed over the old one, so that any failure leaves
-/// the earlier image file exactly as it was. `messageFile` is the message
+/// the earlier image file exactly as it was; on the way it removes what
+/// killed runs left of the image's temporaries. Where the folder takes no
+/// new file but the old image may be written, that is written in place,
+/// with a notice that it was not replaced in one step. `messageFile` is the message
 /// file of the base name as found (findFile), whose name, in the letter
 /// case the folder holds it, a new image file takes. A step.
 void writeImageFile(Run& run, const EpromImage& image,

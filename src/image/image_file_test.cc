@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/file_names.h"
 #include "files/paths.h"
+#include "platform/fake_processes.h"
 #include "support/run_fixture.h"
 
 namespace {
@@ -209,28 +213,168 @@ TEST_P(ImageFileFaultTest, LeavesTheEarlierFileAndNoTemporary) {
   EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 0600u);
 }
 
+// The causes name the image and its folder, never the temporary, which is
+// no file the user knows of.
 INSTANTIATE_TEST_SUITE_P(
     Faults, ImageFileFaultTest,
-    testing::Values(WriteFault{fake::Op::kCreateExclusive, EACCES,
-                               "Errore fatale (75)",
-                               ".DEMO.EPR.1.tmp: Permission denied"},
-                    WriteFault{fake::Op::kCreateExclusive, EROFS,
-                               "Errore fatale (70)",
-                               ".DEMO.EPR.1.tmp: Read-only file system"},
-                    WriteFault{fake::Op::kWrite, ENOSPC, "Errore fatale (61)",
-                               ".DEMO.EPR.1.tmp: No space left on device"},
-                    WriteFault{fake::Op::kWrite, EFBIG, "Errore fatale (61)",
-                               ".DEMO.EPR.1.tmp: File too large"},
-                    WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)",
-                               ".DEMO.EPR.1.tmp: Input/output error"},
-                    WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)",
-                               ".DEMO.EPR.1.tmp: Input/output error"},
-                    WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)",
-                               ".DEMO.EPR.1.tmp: Operation not permitted"},
-                    WriteFault{fake::Op::kSetOwner, EIO, "Errore fatale (72)",
-                               ".DEMO.EPR.1.tmp: Input/output error"},
-                    WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)",
-                               "DEMO.EPR: Device or resource busy"}));
+    testing::Values(
+        WriteFault{fake::Op::kCreateExclusive, EROFS, "Errore fatale (70)",
+                   "DEMO.EPR: the new image cannot be written in /srv/liste: "
+                   "Read-only file system; the old image is kept"},
+        WriteFault{fake::Op::kWrite, ENOSPC, "Errore fatale (61)",
+                   "DEMO.EPR: no space for the new image in /srv/liste; the "
+                   "old image is kept"},
+        WriteFault{fake::Op::kWrite, EFBIG, "Errore fatale (61)",
+                   "DEMO.EPR: no space for the new image in /srv/liste; the "
+                   "old image is kept"},
+        WriteFault{fake::Op::kWrite, EIO, "Errore fatale (72)",
+                   "DEMO.EPR: the new image cannot be written in /srv/liste: "
+                   "Input/output error; the old image is kept"},
+        WriteFault{fake::Op::kSyncFile, EIO, "Errore fatale (72)",
+                   "DEMO.EPR: the new image cannot be written in /srv/liste: "
+                   "Input/output error; the old image is kept"},
+        WriteFault{fake::Op::kSetMode, EPERM, "Errore fatale (75)",
+                   "DEMO.EPR: the new image cannot be written in /srv/liste: "
+                   "Operation not permitted; the old image is kept"},
+        WriteFault{fake::Op::kSetOwner, EIO, "Errore fatale (72)",
+                   "DEMO.EPR: the new image cannot be written in /srv/liste: "
+                   "Input/output error; the old image is kept"},
+        WriteFault{fake::Op::kRename, EBUSY, "Errore fatale (70)",
+                   "DEMO.EPR: Device or resource busy"}));
+
+TEST_F(ImageFileTest, AFolderRefusalWithoutOldImageStandsNamingTheFolder) {
+  fake::files().addFile("sub/DEMO.TXT", "");
+  fake::files().failNext(fake::Op::kCreateExclusive, EACCES);
+  EXPECT_EQ(writeMessage("sub/DEMO", "sub/DEMO.TXT"), "Errore fatale (75)");
+  EXPECT_EQ(causes(),
+            "sub/DEMO.EPR: the folder /srv/liste/sub cannot be written by "
+            "user tecnico\n");
+  EXPECT_EQ(fake::files().namesIn("sub"), std::vector<std::string>{"DEMO.TXT"});
+}
+
+// A folder that takes no new file, holding an image this user may write:
+// the image is written over the old one's first bytes, as the DOS tool
+// wrote it, and the rest of a longer file stays.
+TEST_F(ImageFileTest, AFolderRefusalWritesAnOldImageInPlace) {
+  for (int refusal : {EACCES, EPERM}) {
+    SCOPED_TRACE(refusal);
+    fake::resetFiles();
+    fake::files().addFile("DEMO.EPR", std::string(40000, 'z'), 0640);
+    fake::files().failNext(fake::Op::kCreateExclusive, refusal);
+    startRun();
+    writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+    Bytes expected = bytesOf(sampleImage());
+    expected.resize(40000, 'z');
+    EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), expected);
+    EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
+    EXPECT_EQ(fake::files().modeOf("DEMO.EPR"), 0640u);
+    EXPECT_EQ(causes(),
+              "DEMO.EPR was written in place, not replaced in one step: the "
+              "folder /srv/liste cannot be written by user tecnico\n");
+  }
+}
+
+TEST_F(ImageFileTest, AFailedWriteInPlaceSaysTheOldImageMayBeDamaged) {
+  const std::string folder =
+      " (the folder /srv/liste cannot be written by user tecnico); the old "
+      "image may be damaged\n";
+  struct Case {
+    const char* name;
+    std::vector<fake::Op> refused;  ///< each refused with EACCES, after create
+    std::optional<fake::Op> failing;  ///< then refused with EIO
+    std::size_t room;
+    const char* message;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"write",
+       {},
+       fake::Op::kWrite,
+       SIZE_MAX,
+       "Errore fatale (72)",
+       "DEMO.EPR: Input/output error while the image was written in place" +
+           folder},
+      {"sync",
+       {},
+       fake::Op::kSyncFile,
+       SIZE_MAX,
+       "Errore fatale (72)",
+       "DEMO.EPR: Input/output error while the image was written in place" +
+           folder},
+      {"full",
+       {},
+       std::nullopt,
+       1000,
+       "Errore fatale (61)",
+       "DEMO.EPR: no space for the whole image, only 1000 of 28672 bytes "
+       "written while the image was written in place" +
+           folder},
+      // Opened for reading alone, as the third try, the write is refused.
+      {"read-only",
+       {fake::Op::kOpenInPlace, fake::Op::kOpenInPlace},
+       std::nullopt,
+       SIZE_MAX,
+       "Errore fatale (75)",
+       "DEMO.EPR: Permission denied while the image was written in place" +
+           folder},
+      {"no open",
+       {fake::Op::kOpenInPlace, fake::Op::kOpenInPlace, fake::Op::kOpenInPlace},
+       std::nullopt,
+       SIZE_MAX,
+       "Errore fatale (75)",
+       "DEMO.EPR: the folder /srv/liste cannot be written by user tecnico, "
+       "and the image cannot be opened to be written in place: Permission "
+       "denied; the old image is kept\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::resetFiles();
+    fake::files().addFile("DEMO.EPR", "earlier");
+    fake::files().room = c.room;
+    fake::files().failNext(fake::Op::kCreateExclusive, EACCES);
+    for (fake::Op op : c.refused) fake::files().failNext(op, EACCES);
+    if (c.failing) fake::files().failNext(*c.failing, EIO);
+    EXPECT_EQ(writeMessage("DEMO"), c.message);
+    EXPECT_EQ(causes(), c.cause);
+  }
+}
+
+// Runs killed before they ended leave their temporaries; the next compile
+// of the image removes those of processes that are gone, and those of the
+// earlier form once they are an hour old, by the folder's clock.
+TEST_F(ImageFileTest, TheImagesLeftoverTemporariesGo) {
+  constexpr std::int64_t kMinute = 60 * fake::kSecond;
+  constexpr std::int64_t kNow = 1000 * kMinute;
+  struct Leftover {
+    std::string name;
+    std::int64_t modifiedNs;
+    bool stays;
+  };
+  const Leftover leftovers[] = {
+      {temporaryNameFor("DEMO.EPR", 777), 0, false},  // 777 is gone
+      {temporaryNameFor("demo.epr", 778), 0, false},
+      {temporaryNameFor("DEMO.EPR", 4242), 0, false},  // this process's id
+      {temporaryNameFor("DEMO.EPR", 888), 0, true},    // 888 runs
+      {temporaryNameFor("OTHER.EPR", 777), 0, true},
+      {".DEMO.EPR.1.tmp", kNow - 61 * kMinute, false},
+      {".DEMO.EPR.2.tmp", kNow - 59 * kMinute, true},
+      {".OTHER.EPR.1.tmp", 0, true},
+      {".DEMO.EPR.x.tmp", 0, true},
+  };
+  fake::processes().others = {888};
+  fake::files().newFileModifiedNs = kNow;
+  fake::files().addFile("DEMO.EPR", "earlier");
+  std::vector<std::string> staying = {"DEMO.EPR"};
+  for (const Leftover& leftover : leftovers) {
+    fake::files().addFile(leftover.name, "left");
+    fake::files().nodeOf(leftover.name).modifiedNs = leftover.modifiedNs;
+    if (leftover.stays) staying.push_back(leftover.name);
+  }
+  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(fake::files().namesIn("."), staying);
+  EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
+}
 
 // A virus scanner, the search indexer or a sync client holds a file just
 // written for a moment: on Windows the rename is tried again for about a
@@ -335,17 +479,11 @@ TEST_F(ImageFileTest, ShortWriteFails61AndLeavesNoTemporary) {
   fake::files().addFile("DEMO.EPR", "earlier");
   fake::files().room = 1000;
   EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (61)");
-  EXPECT_EQ(causes(), ".DEMO.EPR.1.tmp: No space left on device\n");
+  EXPECT_EQ(causes(),
+            "DEMO.EPR: no space for the new image in /srv/liste; the old "
+            "image is kept\n");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{"DEMO.EPR"});
   EXPECT_EQ(fake::files().textOf("DEMO.EPR"), "earlier");
-}
-
-TEST_F(ImageFileTest, TakenTemporaryNameIsPassedOver) {
-  fake::files().addFile(".DEMO.EPR.1.tmp", "someone else's");
-  writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
-  EXPECT_EQ(fake::files().textOf(".DEMO.EPR.1.tmp"), "someone else's");
-  EXPECT_EQ(fake::files().bytesOf("DEMO.EPR"), bytesOf(sampleImage()));
-  EXPECT_EQ(fake::files().namesIn(".").size(), 2u);
 }
 
 TEST_F(ImageFileTest, BadNamesFailBeforeTheFileSystemIsAsked) {

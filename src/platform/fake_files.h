@@ -23,7 +23,8 @@
 // test sets it.
 //
 // A file's modification time is whatever a test sets in its node (0 unless
-// set); modificationTime counts as a call of Op::kStat.
+// set, and newFileModifiedNs for a file created); modificationTime counts as
+// a call of Op::kStat. absolutePath puts a relative path in currentFolder.
 #pragma once
 
 #include <array>
@@ -58,8 +59,9 @@ enum class Op {
   kLookUp,
   kCheckRegular,
   kRewind,
+  kOpenInPlace,
 };
-constexpr std::size_t kOpCount = 16;
+constexpr std::size_t kOpCount = 17;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;
@@ -116,6 +118,10 @@ struct Files {
   /// moment's hold by another program: none, as on Linux, unless set
   /// ({EBUSY, EACCES} as on Windows).
   std::vector<int> passingRenameRefusals;
+  /// The folder a relative path lives in, as absolutePath gives it.
+  std::string currentFolder = "/srv/liste";
+  /// The modification time a file that createExclusive makes is given.
+  std::int64_t newFileModifiedNs = 0;
   std::vector<Injection> injections;
   std::array<int, kOpCount> calls{};
 

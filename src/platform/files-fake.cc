@@ -253,6 +253,17 @@ int checkWritable(const std::string& path) {
   return (node->mode & 0200) != 0 ? 0 : EACCES;
 }
 
+int absolutePath(const std::string& path, std::string& absolute) {
+  std::string normal = fake::normalPath(path);
+  if (normal.starts_with("/")) {
+    absolute = normal;
+  } else {
+    absolute = fake::files().currentFolder;
+    if (normal != ".") absolute += "/" + normal;
+  }
+  return 0;
+}
+
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   if (int error = fake::enter(Op::kStat)) return error;
@@ -333,8 +344,21 @@ int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
   if (fake::nodeAt(normal)) return EEXIST;
   auto node = std::make_shared<Node>(
       Node{false, {}, mode & ~fake::files().umask & 07777});
+  node->modifiedNs = fake::files().newFileModifiedNs;
   fake::files().nodes[normal] = node;
   return fake::addHandle(node, true, file);
+}
+
+int openInPlace(const std::string& path, InPlaceAccess access,
+                FileHandle& file) {
+  file.close();
+  if (int error = fake::enter(Op::kOpenInPlace)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (!node) return ENOENT;
+  if (int error = fake::kindRefusal(*node)) return error;
+  return fake::addHandle(node, access != InPlaceAccess::kReadOnly, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

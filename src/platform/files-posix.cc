@@ -68,6 +68,14 @@ int checkWritable(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+int absolutePath(const std::string& path, std::string& absolute) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  absolute = real;
+  std::free(real);
+  return 0;
+}
+
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   struct stat status {};
@@ -136,6 +144,17 @@ int openForReading(const std::string& path, FileHandle& file) {
 int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
   int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                         static_cast<mode_t>(mode));
+  if (descriptor < 0) return errno;
+  file = FileHandle(descriptor);
+  return 0;
+}
+
+int openInPlace(const std::string& path, InPlaceAccess access,
+                FileHandle& file) {
+  int flags = access == InPlaceAccess::kReadWrite   ? O_RDWR
+              : access == InPlaceAccess::kWriteOnly ? O_WRONLY
+                                                    : O_RDONLY;
+  int descriptor = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) return errno;
   file = FileHandle(descriptor);
   return 0;

@@ -151,11 +151,26 @@ int resolveLinks(const std::string& path, std::string& resolved) {
 }
 
 int checkWritable(const std::string& path) {
-  // Opening for writing, and nothing more, asks the system what the rename
-  // would meet: the file's security and other programs holding it.
-  FileHandle file;
-  return openFile(path, GENERIC_WRITE, kShareAll, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, file);
+  // The attributes alone: an open for writing would be refused while a
+  // virus scanner or the indexer holds the file, which the retried rename
+  // waits out; the file's security, which only the rename can show, then
+  // refuses that rename as it would have refused this open.
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastRefusal();
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0
+             ? refusalOf(ERROR_ACCESS_DENIED)
+             : 0;
+}
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  std::wstring wide;
+  if (int error = widePath(path, wide)) return error;
+  std::wstring full = fullPathOf(wide);
+  if (full.empty()) return lastRefusal();
+  absolute = toUtf8(full);
+  return 0;
 }
 
 int modificationTime(const std::string& path, std::int64_t& ns) {
@@ -273,6 +288,16 @@ int createExclusive(const std::string& path, unsigned, FileHandle& file) {
   // removes it before it replaces the image file.
   return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int openInPlace(const std::string& path, InPlaceAccess access,
+                FileHandle& file) {
+  DWORD rights = access == InPlaceAccess::kReadWrite
+                     ? GENERIC_READ | GENERIC_WRITE
+                 : access == InPlaceAccess::kWriteOnly ? GENERIC_WRITE
+                                                       : GENERIC_READ;
+  return openFile(path, rights, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                  file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

@@ -83,8 +83,16 @@ int statPath(const std::string& path, PathFacts& facts);
 int resolveLinks(const std::string& path, std::string& resolved);
 
 /// 0 when this process may write the existing file; EACCES, EROFS and the
-/// like when it may not (faccessat with W_OK and the effective ids).
+/// like when it may not (faccessat with W_OK and the effective ids). On
+/// Windows only the read-only attribute is looked at and nothing is opened,
+/// so that a program holding the file for a moment (a virus scanner) does
+/// not refuse it; what else the file's security refuses, the rename meets.
 int checkWritable(const std::string& path);
+
+/// The path as an absolute one, its folder's symbolic links resolved where
+/// the system does (realpath on Linux, GetFullPathNameW on Windows): what
+/// a cause line names a folder by. The path must exist.
+int absolutePath(const std::string& path, std::string& absolute);
 
 /// When the file a path names (through its symbolic links) was last
 /// modified, in nanoseconds since 1970 as far as the system keeps them.
@@ -126,6 +134,14 @@ int openForReading(const std::string& path, FileHandle& file);
 /// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_WRONLY;
 /// on Windows CREATE_NEW, and the mode is not used).
 int createExclusive(const std::string& path, unsigned mode, FileHandle& file);
+
+/// How an existing file is opened to be written in place.
+enum class InPlaceAccess { kReadWrite, kWriteOnly, kReadOnly };
+
+/// Opens an existing regular file as asked, neither creating nor
+/// truncating it (O_RDWR, O_WRONLY or O_RDONLY; on Windows OPEN_EXISTING).
+int openInPlace(const std::string& path, InPlaceAccess access,
+                FileHandle& file);
 
 /// One read(2) of at most `size` bytes; got is 0 at the end of the file.
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

@@ -23,12 +23,13 @@ class CommonFilesTest : public FilesFixture {
  protected:
   void SetUp() override {
     std::random_device random;
-    fs::path path = fs::temp_directory_path() /
-                    ("zolmar-" + std::to_string(random()) + "-" +
-                     std::to_string(random()));
+    fs::path path =
+        fs::temp_directory_path() /
+        ("zolmar-" + std::to_string(random()) + "-" + std::to_string(random()));
     ASSERT_TRUE(fs::create_directory(path));
     folder = path.string();
-    separator = std::string(1, static_cast<char>(fs::path::preferred_separator));
+    separator =
+        std::string(1, static_cast<char>(fs::path::preferred_separator));
   }
   void TearDown() override {
     std::error_code ignored;
@@ -73,6 +74,30 @@ TEST_F(CommonFilesTest, RenameReplacesTheOldFileWhole) {
   EXPECT_EQ(contentOf("DEMO.EPR"), "new");
   EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
   EXPECT_EQ(syncFolder(folder), 0);
+}
+
+// The write in place of a folder that takes no new file: the file is
+// neither made nor cut, and its bytes past those written stay.
+TEST_F(CommonFilesTest, OpenInPlaceNeitherCreatesNorTruncates) {
+  put("DEMO.EPR", "abcdef");
+  FileHandle file;
+  ASSERT_EQ(openInPlace(in("DEMO.EPR"), InPlaceAccess::kReadWrite, file), 0);
+  std::size_t written = 0;
+  const std::uint8_t bytes[] = {'X', 'Y'};
+  EXPECT_EQ(writeAll(file, bytes, sizeof bytes, written), 0);
+  file.close();
+  EXPECT_EQ(contentOf("DEMO.EPR"), "XYcdef");
+  EXPECT_EQ(openInPlace(in("NEW.EPR"), InPlaceAccess::kWriteOnly, file),
+            ENOENT);
+  EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+}
+
+TEST_F(CommonFilesTest, AbsolutePathNamesTheFolderFromTheRoot) {
+  std::string absolute;
+  ASSERT_EQ(absolutePath(folder, absolute), 0);
+  EXPECT_TRUE(absolute.starts_with("/") || absolute.substr(1, 2) == ":\\")
+      << absolute;
+  EXPECT_EQ(fs::path(absolute).filename(), fs::path(folder).filename());
 }
 
 }  // namespace

@@ -82,9 +82,21 @@ TEST_F(FilesTest, RefusalsComeAsTheErrnoOfTheirCode) {
   HANDLE held = holdFile("DEMO.TXT", 0);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(openForReading(in("DEMO.TXT"), file), EBUSY);
-  EXPECT_EQ(checkWritable(in("DEMO.TXT")), EBUSY);
-  CloseHandle(held);
+  // Held, the file may still be replaced: the rename waits its holder out.
   EXPECT_EQ(checkWritable(in("DEMO.TXT")), 0);
+  CloseHandle(held);
+}
+
+// Whether an old image may be replaced is its attributes' answer alone.
+TEST_F(FilesTest, CheckWritableRefusesOnlyAReadOnlyOrMissingFile) {
+  put("DEMO.EPR", "x");
+  EXPECT_EQ(checkWritable(in("DEMO.EPR")), 0);
+  std::wstring wide;
+  toUtf16(in("DEMO.EPR"), wide);
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(checkWritable(in("DEMO.EPR")), EACCES);
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(checkWritable(in("MISSING.EPR")), ENOENT);
 }
 
 // A name longer than a folder holds is too long, not missing, though the

@@ -2,7 +2,9 @@
 // end with the terminal given back, a misbehaving line played by zolmar-sim,
 // and a busy machine.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +215,7 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
        "ulimit -f 8",
        {"/C", "DEMO"},
        "Errore fatale (61)",
-       ".DEMO.EPR.1.tmp: File too large"},
+       "DEMO.EPR: no space for the new image in @; the old image is kept"},
   };
   for (const FileFaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,8 +230,8 @@ TEST(FileFaultsEndToEnd, EachShowsItsMessageAndLeavesEveryFileAsItWas) {
       expectErrorScreenAndKey(session, c.message);
       // The folder as the system names it, its links resolved.
       std::string cause = c.cause;
-      if (cause.starts_with("@")) {
-        cause.replace(0, 1, fs::canonical(folder.path).string());
+      if (std::size_t at = cause.find('@'); at != std::string::npos) {
+        cause.replace(at, 1, fs::canonical(folder.path).string());
       }
       EXPECT_EQ(session.standardError(), "zolmar: " + cause + "\n");
     }
@@ -572,6 +576,91 @@ TEST(LoadedMachineEndToEnd, TheTimeoutStillComesAfter20Seconds) {
   expectErrorScreenAndKey(session, kTimeoutMessage);
   const std::string summary = simulator.summary();
   EXPECT_TRUE(contains(summary, "Answer: none\n")) << summary;
+}
+
+/// The names in a folder, in byte order.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// Waits up to a second for a file to be made in the folder that an
+/// inotify descriptor watches (IN_CREATE).
+void awaitCreation(int watch) {
+  pollfd ready{watch, POLLIN, 0};
+  if (poll(&ready, 1, 1000) <= 0) return;
+  alignas(inotify_event) char events[4096];
+  while (::read(watch, events, sizeof events) > 0) {
+  }
+}
+
+// Compiles killed at random moments leave their temporaries; the next
+// compile removes them, so that the folder holds the two files alone. Half
+// the kills come at any moment of a compile, half at one of the moments
+// when its temporary is being written (a few microseconds after it was
+// made), which a moment of the whole compile seldom hits; a temporary of
+// the earlier form, two hours old, goes too.
+TEST(FileFaultsEndToEnd, KilledCompilesLeaveNothingAfterTheNextOne) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  const auto started = std::chrono::steady_clock::now();
+  {
+    TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
+    ASSERT_EQ(session.waitForExit(), 0);
+  }
+  const auto compileUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.path.c_str(), IN_CREATE), 0);
+  std::mt19937 random(20261226);
+  std::uniform_int_distribution<long> anyMoment(0, compileUs);
+  std::uniform_int_distribution<long> whileWritten(0, 20);
+  int killsThatLeftOne = 0;
+  for (int kill = 0; kill < 40; ++kill) {
+    TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
+    if (kill % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(anyMoment(random)));
+    } else {
+      awaitCreation(watch);
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(whileWritten(random)));
+    }
+    session.signal(SIGKILL);
+    session.waitForExit();
+    if (namesIn(folder.path).size() > 2) ++killsThatLeftOne;
+  }
+  close(watch);
+  RecordProperty("kills_that_left_a_temporary", killsThatLeftOne);
+  // A run of an earlier version left its temporary two hours ago.
+  folder.write(".DEMO.EPR.3.tmp", "left");
+  fs::last_write_time(folder.path / ".DEMO.EPR.3.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  const PipedRun run = runPiped(kZolmar, {"/C", "DEMO"}, folder.path);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(namesIn(folder.path),
+            (std::vector<std::string>{"DEMO.EPR", "DEMO.TXT"}));
+  EXPECT_EQ(folder.read("DEMO.EPR")->size(), 28672u);
+}
+
+// A name as long as the folder holds, with its ".EPR": its temporary is
+// no longer than any other's.
+TEST(FileFaultsEndToEnd, BaseNamesOf245To251BytesCompile) {
+  for (std::size_t length = 245; length <= 251; ++length) {
+    SCOPED_TRACE(length);
+    ScratchFolder folder;
+    const std::string base(length, 'a');
+    folder.write(base + ".TXT", demoSource());
+    const PipedRun run = runPiped(kZolmar, {"/C", base}, folder.path);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_TRUE(folder.read(base + ".EPR").has_value());
+    EXPECT_EQ(namesIn(folder.path).size(), 2u);
+  }
 }
 
 }  // namespace

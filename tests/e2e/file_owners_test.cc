@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "terminal_session.h"
@@ -64,6 +65,50 @@ TEST(FileOwnersEndToEnd, AFolderThatCannotBeListedGivesTheNameAsTyped) {
   const std::optional<std::string> image = folder.read("locked/DEMO.EPR");
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->size(), 28672u);
+}
+
+// A folder "nobody" may not write: an image it may write is written in
+// place, with a notice; with no image, the folder's refusal stands. Both
+// causes name the image and its folder.
+TEST(FileOwnersEndToEnd, AFolderThatCannotBeWrittenKeepsOrRefusesTheImage) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (!fs::exists(setpriv)) GTEST_SKIP() << "needs " << setpriv;
+  const std::vector<std::string> asNobody = {
+      "--reuid=65534", "--regid=65534", "--clear-groups", kZolmar, "/C",
+      "DEMO"};
+  for (bool oldImage : {true, false}) {
+    SCOPED_TRACE(oldImage);
+    ScratchFolder folder;
+    folder.write("DEMO.TXT", demoSource());
+    const std::string earlier(30000, 'z');
+    if (oldImage) {
+      folder.write("DEMO.EPR", earlier);
+      ASSERT_EQ(chown((folder.path / "DEMO.EPR").c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(folder.path, fs::perms(0755));
+    const std::string where = "the folder " +
+                              fs::canonical(folder.path).string() +
+                              " cannot be written by user nobody";
+    TerminalSession session(setpriv, asNobody, folder.path);
+    if (oldImage) {
+      EXPECT_EQ(session.waitForExit(), 0);
+      EXPECT_EQ(session.standardError(),
+                "zolmar: DEMO.EPR was written in place, not replaced in one "
+                "step: " +
+                    where + "\n");
+      const std::optional<std::string> image = folder.read("DEMO.EPR");
+      ASSERT_TRUE(image.has_value());
+      EXPECT_EQ(image->size(), earlier.size()) << "truncated";
+      EXPECT_EQ(image->substr(28672), earlier.substr(28672));
+      EXPECT_NE(image->substr(0, 28672), earlier.substr(0, 28672));
+    } else {
+      expectErrorScreenAndKey(session, "Errore fatale (75)");
+      EXPECT_EQ(session.standardError(), "zolmar: DEMO.EPR: " + where + "\n");
+      EXPECT_FALSE(folder.read("DEMO.EPR").has_value());
+    }
+    fs::permissions(folder.path, fs::perms(0700));
+  }
 }
 
 }  // namespace

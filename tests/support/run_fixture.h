@@ -8,6 +8,7 @@
 
 #include "console/run_control.h"
 #include "platform/fake_files.h"
+#include "platform/fake_processes.h"
 #include "platform/fake_terminal.h"
 
 /// A fresh run with the failure handler in place. Standard input has ended,
@@ -16,6 +17,7 @@ class RunTest : public testing::Test {
  protected:
   void SetUp() override {
     fake::resetFiles();
+    fake::resetProcesses();
     startRun();
   }
 
