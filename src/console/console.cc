@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "run/pc_clock.h"
-#include "run/run_control.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "run/pc_clock.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string tooSmallCause(const Run& run) {
   if (needed.empty()) return {};
   return "this terminal has " + std::to_string(run.screen.cols) + "x" +
          std::to_string(run.screen.rows) + "; the screens need at least " +
-         needed;
+         needed + ": " + std::string(largerWindowAdvice());
 }
 
 /// Output that is not a terminal: the rows changed since the last lines,

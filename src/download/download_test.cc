@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_control.h"
 #include "download/serial_link.h"
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
+#include "run/run_control.h"
 #include "support/image_bytes.h"
 
 using fake::kMs;
@@ -365,7 +365,7 @@ TEST_F(DownloadTest, ATerminalNarrowerThanTheCountFailsThereAndSaysSo) {
         Case{kScreenColsNeeded - 1,
              kExitFailed,
              {"this terminal has 18x24; the screens need at least 19 "
-              "columns"}}}) {
+              "columns: use a larger window"}}}) {
     SCOPED_TRACE(c.cols);
     TerminalFacts facts = fake::Terminal{}.facts;
     facts.rows = kScreenRowsNeeded;

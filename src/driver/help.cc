@@ -1,5 +1,6 @@
 #include "driver/help.h"
 
+#include "platform/manual_page.h"
 #include "platform/serial.h"
 
 std::string helpText() {
@@ -33,5 +34,6 @@ std::string helpText() {
          "Example: zolmar /C /1 DEMO compiles DEMO.TXT, then downloads "
          "DEMO.EPR\n"
          "through COM1.\n"
-         "See zolmar(1).\n";
+         "See " +
+         manualPageReference("zolmar") + ".\n";
 }
