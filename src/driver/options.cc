@@ -32,13 +32,16 @@ std::string commandTail(int argc, const char* const* argv) {
 }
 
 std::string tailOfCommandLine(std::string_view line) {
-  return withoutLeadingSpaces(line.substr(programNameLength(line)));
+  return withoutLeadingSpaces(
+      line.substr(dosProgramNameLength(line, "zolmar")));
 }
 
 TailRequest requestOf(std::string_view tail) {
+  tail = tail.substr(0, tail.find_last_not_of(" \t") + 1);
   if (tail.empty() || tail == "/?") return TailRequest::kUsage;
   if (tail == "--help" || tail == "-h") return TailRequest::kHelp;
   if (tail == "--version" || tail == "-V") return TailRequest::kVersion;
+  if (tail == "--ports") return TailRequest::kPorts;
   return TailRequest::kRun;
 }
 
@@ -121,13 +124,6 @@ std::optional<RunOptions> scanOptions(std::string_view tail) {
   if (!anyFound) return std::nullopt;
   options.fileName = trimSpaces(tail.substr(nameStart));
   return options;
-}
-
-std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes) {
-  const bool quotedWhole = name.size() >= 2 && name.front() == '"' &&
-                           name.find('"', 1) == name.size() - 1;
-  if (namesHoldQuotes || !quotedWhole) return std::string(name);
-  return std::string(name.substr(1, name.size() - 2));
 }
 
 namespace {

@@ -23,13 +23,17 @@ struct RunOptions {
 std::string commandTail(int argc, const char* const* argv);
 
 /// What follows the program name in a command line as typed, leading spaces
-/// removed. The program name ends at the first space or tab outside double
-/// quotes, as Windows reads it; the quotes are not part of the tail.
+/// removed. The program name ends as DOS ended it (dosProgramNameLength):
+/// right after "zolmar" or "zolmar.exe" before a "/", else at the first
+/// space or tab outside double quotes, as Windows reads it; the quotes are
+/// not part of the tail.
 std::string tailOfCommandLine(std::string_view line);
 
 /// What a whole tail asks for: a run, the usage screen (nothing or "/?"),
-/// the help text ("--help", "-h") or the version line ("--version", "-V").
-enum class TailRequest { kRun, kUsage, kHelp, kVersion };
+/// the help text ("--help", "-h"), the version line ("--version", "-V") or
+/// the list of ports ("--ports"). Blanks after the word are ignored: cmd
+/// keeps the one before a ">" or "|" ("zolmar /? > uso.txt").
+enum class TailRequest { kRun, kUsage, kHelp, kVersion, kPorts };
 TailRequest requestOf(std::string_view tail);
 
 /// "zolmar 0.2.0" and a line feed, for standard output.
@@ -46,14 +50,6 @@ std::string versionLine();
 /// is the rest of the tail after the right-most option taken, trimmed of
 /// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
-
-/// The name as the files know it. Where no file name can hold a double
-/// quote (`namesHoldQuotes` false: Windows), one pair of them around the
-/// whole name is the shell's, which cmd's completion and PowerShell put
-/// around a name with a blank, and goes ("\"My Demo\"" is "My Demo").
-/// Elsewhere the shell has taken its quotes away already, and any left are
-/// the name's own.
-std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes);
 
 /// For a name whose last words, separated by blanks, are all options, the
 /// command line that puts those options before the name: of the tail

@@ -45,6 +45,10 @@ TEST(CommandTailTest, ACommandLineAsTypedLosesOnlyTheProgramName) {
       {"\"C:\\Program Files\\zolmar.exe\" /1 X", "/1 X"},
       {"C:\\\"Program Files\"\\zolmar /1 X", "/1 X"},
       {"zolmar\t/C X", "\t/C X"},
+      // Options typed against the name, as on DOS.
+      {"zolmar/C/1 DEMO", "/C/1 DEMO"},
+      {"C:\\Tools\\ZOLMAR.EXE/c X", "/c X"},
+      {"C:/Tools/zolmar.exe /C DEMO", "/C DEMO"},
       {"\"unclosed /C X", ""},
       {"", ""},
   };
@@ -136,20 +140,33 @@ TEST(ScanOptionsTest, ReportsATailWithoutAnyOption) {
   }
 }
 
-TEST(RequestOfTest, TellsUsageHelpAndVersionFromARun) {
-  for (const char* tail : {"", "/?"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kUsage) << tail;
-  }
-  for (const char* tail : {"--help", "-h"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kHelp) << tail;
-  }
-  for (const char* tail : {"--version", "-V"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kVersion) << tail;
-  }
-  // Only the whole tail asks.
-  for (const char* tail :
-       {"--help DEMO", "/C --help", "-H", "-v", "/? X", "--version "}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kRun) << tail;
+// Blanks after the word are cmd's, kept before a ">" or a "|".
+TEST(RequestOfTest, TellsUsageHelpVersionAndPortsFromARun) {
+  struct Case {
+    const char* tail;
+    TailRequest request;
+  };
+  const Case cases[] = {
+      {"", TailRequest::kUsage},
+      {"/?", TailRequest::kUsage},
+      {"/? ", TailRequest::kUsage},
+      {"--help", TailRequest::kHelp},
+      {"-h \t ", TailRequest::kHelp},
+      {"--version", TailRequest::kVersion},
+      {"--version ", TailRequest::kVersion},
+      {"-V", TailRequest::kVersion},
+      {"--ports", TailRequest::kPorts},
+      {"--ports  ", TailRequest::kPorts},
+      // Only the whole tail asks.
+      {"--help DEMO", TailRequest::kRun},
+      {"/C --help", TailRequest::kRun},
+      {"-H", TailRequest::kRun},
+      {"-v", TailRequest::kRun},
+      {"/? X", TailRequest::kRun},
+      {"--ports /1", TailRequest::kRun},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(requestOf(c.tail), c.request) << "tail \"" << c.tail << "\"";
   }
 }
 
@@ -179,34 +196,6 @@ TEST(OptionsFirstCommandTest, MovesTrailingOptionWordsBeforeTheName) {
     const std::optional<RunOptions> options = scanOptions(c.tail);
     ASSERT_TRUE(options.has_value());
     EXPECT_EQ(optionsFirstCommand(c.tail, *options), c.command);
-  }
-}
-
-// Where no file name can hold a quote, one pair around the whole name is
-// the shell's; where names can, the shell took its own and any left stay.
-TEST(WithoutShellQuotesTest, DropsOnePairAroundTheWholeNameWhereNamesHoldNone) {
-  struct Case {
-    const char* name;
-    const char* onWindows;  ///< names hold no quotes
-  };
-  const Case cases[] = {
-      {"\"My D\xC3\xA9mo\"", "My D\xC3\xA9mo"},
-      {"\"DEMO.TXT\"", "DEMO.TXT"},
-      {"\"sub dir\\DEMO\"", "sub dir\\DEMO"},
-      {"\"\"", ""},
-      // Not one pair around the whole name.
-      {"\"A\" \"B\"", "\"A\" \"B\""},
-      {"\"\"DEMO\"\"", "\"\"DEMO\"\""},
-      {"\"DEMO", "\"DEMO"},
-      {"DEMO\"", "DEMO\""},
-      {"sub\\\"DEMO\"", "sub\\\"DEMO\""},
-      {"\"", "\""},
-      {"DEMO", "DEMO"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(withoutShellQuotes(c.name, false), c.onWindows);
-    EXPECT_EQ(withoutShellQuotes(c.name, true), c.name);
   }
 }
 

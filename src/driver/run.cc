@@ -13,6 +13,7 @@
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
+#include "platform/command_line_words.h"
 #include "platform/files.h"
 
 namespace {

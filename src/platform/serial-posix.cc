@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/input_notice.h"
 #include "platform/port_variable.h"
 #include "platform/serial.h"
@@ -148,7 +149,7 @@ void giveBack(SerialDevice& device, bool locked, bool exclusive,
 
 std::string variableDevice(int port) {
   const char* value = std::getenv(portVariable(port).c_str());
-  return value != nullptr ? portVariableDevice(value) : "";
+  return value != nullptr ? portVariableDevice(value, fileNamesHoldQuotes()) : "";
 }
 
 }  // namespace

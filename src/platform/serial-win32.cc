@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/port_variable.h"
 #include "platform/serial.h"
 #include "platform/system_errors-win32.h"
@@ -136,7 +137,8 @@ std::string environmentValue(const std::wstring& name) {
 std::string variableDevice(int port) {
   std::string name = portVariable(port);
   return portVariableDevice(
-      environmentValue(std::wstring(name.begin(), name.end())));
+      environmentValue(std::wstring(name.begin(), name.end())),
+      fileNamesHoldQuotes());
 }
 
 bool isComName(const std::string& name) {

@@ -75,7 +75,8 @@ TEST(CommandLineEndToEnd, OptionsAfterTheNameAreShownWhereTheyGo) {
 
 TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/?"}, std::vector<std::string>{}}) {
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/? "},
+        std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "nothing" : args[0]);
     ScratchFolder folder;
     TerminalSession session(kZolmar, args, folder.path);
@@ -93,7 +94,8 @@ TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
 TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
   const std::string line = std::string("zolmar ") + kZolmarVersion;
   ScratchFolder folder;
-  for (const char* version : {"--version", "-V"}) {
+  // Blanks after the word, as cmd leaves them before a ">", are ignored.
+  for (const char* version : {"--version", "-V", "--version \t"}) {
     SCOPED_TRACE(version);
     const PipedRun piped = runPiped(kZolmar, {version}, folder.path);
     EXPECT_EQ(piped.output, line + "\n");
@@ -116,7 +118,7 @@ TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
 // terminal is not taken for it.
 TEST(CommandLineEndToEnd, HelpIsTextOnStandardOutputAndLeavesTheTerminalAlone) {
   ScratchFolder folder;
-  for (const char* help : {"--help", "-h"}) {
+  for (const char* help : {"--help", "-h", "--help "}) {
     SCOPED_TRACE(help);
     const PipedRun piped = runPiped(kZolmar, {help}, folder.path);
     EXPECT_EQ(piped.exitStatus, 0);
