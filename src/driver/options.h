@@ -46,7 +46,9 @@ std::string versionLine();
 /// to its word). Each leading word made only of option texts ("/C",
 /// "/c/1/3") gives its options. The first word that is not starts the name;
 /// it gives the option texts at its own start only when the rest of it
-/// holds no "/" ("/CDEMO" is /C and DEMO, "/2024/DEMO" is a name). The name
+/// holds no "/" ("/CDEMO" is /C and DEMO, "/2024/DEMO" is a name), and none
+/// when it holds a port option the tool does not have ("/12" is no /1 and
+/// 2: see unknownPortOption). The name
 /// is the rest of the tail after the right-most option taken, trimmed of
 /// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
@@ -58,6 +60,22 @@ std::optional<RunOptions> scanOptions(std::string_view tail);
 /// other name.
 std::optional<std::string> optionsFirstCommand(std::string_view tail,
                                                const RunOptions& options);
+
+/// A port option the tool does not have ("/7": COM5 to COM99), typed where
+/// an option could stand, and the command that reaches that port through
+/// /1 instead.
+struct UnknownPortOption {
+  std::string typed;    ///< "/7", as typed
+  int number = 0;       ///< 7
+  std::string command;  ///< "zolmar /C /1 DEMO": the options but the ports
+                        ///< typed with it, /1, the rest ("NAME" for none)
+};
+
+/// The first word of the tail's leading options, or the first word after
+/// them, that is made of option texts and "/N" with N from 5 to 99 and holds
+/// one of those ("/7", "/c/12"); nothing when there is none. scanOptions
+/// takes no option of such a word: it starts the name.
+std::optional<UnknownPortOption> unknownPortOption(std::string_view tail);
 
 /// The lowest port number given, 0 when none.
 int chosenPort(const RunOptions& options);

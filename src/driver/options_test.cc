@@ -114,6 +114,10 @@ TEST(ScanOptionsTest, TakesOptionsOnlyBeforeTheName) {
       {"/C /srv/2024/DEMO", true, 0, 1, "/srv/2024/DEMO"},
       {"/2 /Clienti/DEMO", false, 2, 1, "/Clienti/DEMO"},
       {"/C /1/DEMO", true, 0, 1, "/1/DEMO"},
+      // A port the tool does not have starts the name: "/12" is no /1.
+      {"/C /7 DEMO", true, 0, 1, "/7 DEMO"},
+      {"/1 /12 DEMO", false, 1, 1, "/12 DEMO"},
+      {"/C /c/12 DEMO", true, 0, 1, "/c/12 DEMO"},
   };
   for (const ScanCase& c : cases) expectScan(c);
 }
@@ -167,6 +171,44 @@ TEST(RequestOfTest, TellsUsageHelpVersionAndPortsFromARun) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(requestOf(c.tail), c.request) << "tail \"" << c.tail << "\"";
+  }
+}
+
+// Where an option could stand, "/N" with N from 5 to 99 is a port the tool
+// does not have; the command reaches it through /1.
+TEST(UnknownPortOptionTest, FindsAPortBeyondFourWhereAnOptionCouldStand) {
+  struct Case {
+    const char* tail;
+    const char* typed;  // nullptr for none
+    int number;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"/7 DEMO", "/7", 7, "zolmar /1 DEMO"},
+      {"/C /7 DEMO", "/7", 7, "zolmar /C /1 DEMO"},
+      {"/c/12  My Demo ", "/12", 12, "zolmar /C /1 My Demo"},
+      {"/2 /7 /c DEMO", "/7", 7, "zolmar /C /1 DEMO"},
+      {"/99 /5 X", "/99", 99, "zolmar /1 X"},
+      {"/05 X", "/05", 5, "zolmar /1 X"},
+      {"/7", "/7", 7, "zolmar /1 NAME"},
+      // No such word where an option could stand.
+      {"/C DEMO /7", nullptr, 0, ""},
+      {"/C /4 DEMO", nullptr, 0, ""},
+      {"/100 DEMO", nullptr, 0, ""},
+      {"/0 DEMO", nullptr, 0, ""},
+      {"/7/DEMO X", nullptr, 0, ""},
+      {"/7X DEMO", nullptr, 0, ""},
+      {"/C7 DEMO", nullptr, 0, ""},
+      {"//7 DEMO", nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const std::optional<UnknownPortOption> unknown = unknownPortOption(c.tail);
+    ASSERT_EQ(unknown.has_value(), c.typed != nullptr);
+    if (!unknown) continue;
+    EXPECT_EQ(unknown->typed, c.typed);
+    EXPECT_EQ(unknown->number, c.number);
+    EXPECT_EQ(unknown->command, c.command);
   }
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "run/failure.h"
-#include "image/file_failures.h"
 #include "console/text.h"
+#include "image/file_failures.h"
 #include "platform/files.h"
+#include "run/failure.h"
 
 namespace {
 
@@ -34,6 +34,29 @@ void refuseBadName(const std::string& path) {
   if (error != 0 && fileFailureCode(error) == failure::kBadFileName) {
     failFile(error, path);
   }
+}
+
+/// A name of the folder that is `name` with one extension more, in any
+/// ASCII letter case ("Linea4.txt.txt" for "Linea4.TXT"), the first in byte
+/// order; nothing when there is none or the folder cannot be listed.
+std::optional<std::string> nameWithOneMoreExtension(const std::string& path) {
+  const std::string folder = folderPrefixOf(path);
+  const std::string name = finalComponentOf(path);
+  std::vector<std::string> names;
+  if (listFolder(folder.empty() ? "." : folder, names) != 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> first;
+  for (const std::string& found : names) {
+    const bool longer = found.size() > name.size() + 1 &&
+                        found[name.size()] == '.' &&
+                        found.find('.', name.size() + 1) == std::string::npos;
+    if (longer && equalIgnoringCase(found.substr(0, name.size()), name) &&
+        (!first || found < *first)) {
+      first = found;
+    }
+  }
+  return first;
 }
 
 }  // namespace
@@ -93,6 +116,25 @@ std::optional<std::string> findFile(const std::string& fullName) {
     return std::nullopt;
   }
   return prefix + *name;
+}
+
+std::string missingFileCause(const std::string& fullName) {
+  std::string cause = fileCause(fullName, ENOENT);
+  std::string folder;
+  if (absolutePath(folderPrefixOf(fullName), folder) == 0) {
+    cause += " in " + folder;
+  }
+  if (std::optional<std::string> near = nameWithOneMoreExtension(fullName)) {
+    cause += "; " + *near + " is there";
+    if (lastExtensionHidden()) {
+      cause += ": Explorer hides its last extension; rename it";
+    }
+  }
+  return cause;
+}
+
+void failMissingFile(const std::string& fullName) {
+  fail(failure::kFileNotFound, missingFileCause(fullName));
 }
 
 std::string imageNameLike(const std::string& messageFile) {

@@ -112,6 +112,10 @@ struct Files {
   bool namesIgnoreCase = false;
   /// What fileNamesHoldQuotes answers: false as on Windows.
   bool namesHoldQuotes = true;
+  /// What lastExtensionHidden answers: true as on Windows.
+  bool extensionHidden = false;
+  /// The folder relative paths live in, as absolutePath gives it.
+  std::string workingFolder = "/work";
   /// The refusals of renameReplacing that renameRefusalMayPass takes for a
   /// moment's hold by another program: none, as on Linux, unless set
   /// ({EBUSY, EACCES} as on Windows).

@@ -283,6 +283,20 @@ bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
 
 bool fileNamesHoldQuotes() { return fake::files().namesHoldQuotes; }
 
+bool lastExtensionHidden() { return fake::files().extensionHidden; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  const std::string normal = fake::normalPath(path);
+  if (normal != "." && normal != "/" && !fake::nodeAt(normal)) return ENOENT;
+  if (normal.starts_with("/")) {
+    absolute = normal;
+  } else {
+    absolute = fake::files().workingFolder;
+    if (normal != ".") absolute += "/" + normal;
+  }
+  return 0;
+}
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   if (int error = fake::enter(Op::kLookUp)) return error;

@@ -103,6 +103,16 @@ bool lookUpIgnoresCase() { return false; }
 
 bool fileNamesHoldQuotes() { return true; }
 
+bool lastExtensionHidden() { return false; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  char* real = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  absolute = real;
+  std::free(real);
+  return 0;
+}
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   struct stat status {};

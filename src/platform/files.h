@@ -104,6 +104,16 @@ bool lookUpIgnoresCase();
 /// are the shell's, put around a name with a blank.
 bool fileNamesHoldQuotes();
 
+/// True where the system's file manager hides a file's last extension
+/// (Windows's Explorer, as it is set up), so that "Linea4.txt.txt" is shown
+/// as "Linea4.txt"; false on Linux.
+bool lastExtensionHidden();
+
+/// The path from the root of the folder or file `path` names ("" for the
+/// working folder), as the system resolves it: realpath on Linux,
+/// GetFullPathNameW on Windows; without a final separator but at a root.
+int absolutePath(const std::string& path, std::string& absolute);
+
 /// The system's own look-up of the final component of `path` in its
 /// folder, without listing the folder: `spelled` is that component as the
 /// folder spells it. ENOENT when nothing of the name is there (nor perhaps

@@ -23,12 +23,13 @@ class CommonFilesTest : public FilesFixture {
  protected:
   void SetUp() override {
     std::random_device random;
-    fs::path path = fs::temp_directory_path() /
-                    ("zolmar-" + std::to_string(random()) + "-" +
-                     std::to_string(random()));
+    fs::path path =
+        fs::temp_directory_path() /
+        ("zolmar-" + std::to_string(random()) + "-" + std::to_string(random()));
     ASSERT_TRUE(fs::create_directory(path));
     folder = path.string();
-    separator = std::string(1, static_cast<char>(fs::path::preferred_separator));
+    separator =
+        std::string(1, static_cast<char>(fs::path::preferred_separator));
   }
   void TearDown() override {
     std::error_code ignored;
@@ -43,6 +44,16 @@ TEST_F(CommonFilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
   put("DEMO.EPR", bytes);
   EXPECT_EQ(contentOf("DEMO.EPR"), bytes);
   EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
+}
+
+// What the cause of a missing file names as the folder searched.
+TEST_F(CommonFilesTest, AbsolutePathIsTheFolderFromTheRoot) {
+  fs::create_directory(fs::path(folder) / "sub");
+  std::string absolute;
+  ASSERT_EQ(absolutePath(folder + separator + "sub" + separator, absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::path(folder) / "sub").string());
+  ASSERT_EQ(absolutePath("", absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::current_path()).string());
 }
 
 TEST_F(CommonFilesTest, ARewoundFileIsReadAgainFromItsStart) {
