@@ -245,3 +245,14 @@ std::string unknownPortOptionCause(const std::string& typed, int number,
          "/1: " + portVariable(1) + "=" +
          (usbDevice.empty() ? words.placeholder : usbDevice) + " " + command;
 }
+
+std::string blankNamedVariableNotice(const std::string& name, int port,
+                                     const std::string& device,
+                                     UserTerms terms) {
+  const Words& words = wordsOf(terms);
+  return "the variable \"" + name + "\" has a blank in its name, so COM" +
+         std::to_string(port) + " keeps its device: write " + words.setCommand +
+         portVariable(port) + "=" +
+         (device.empty() ? words.placeholder : device) +
+         ", with no blank around =";
+}

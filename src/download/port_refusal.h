@@ -29,3 +29,13 @@ std::string portRefusalCause(int port, const std::string& device, bool named,
 std::string unknownPortOptionCause(const std::string& typed, int number,
                                    const std::string& command, UserTerms terms,
                                    const std::string& usbDevice);
+
+/// The notice for a variable named `name`, the variable of COM port `port`
+/// with blanks around it, which names no device: how to write it in the
+/// system's shell, with `device`, what its value names (the placeholder
+/// when nothing): "the variable \"ZOLMAR_COM1 \" has a blank in its name,
+/// so COM1 keeps its device: write set ZOLMAR_COM1=COM7, with no blank
+/// around =".
+std::string blankNamedVariableNotice(const std::string& name, int port,
+                                     const std::string& device,
+                                     UserTerms terms);

@@ -223,4 +223,18 @@ TEST(UnknownPortOptionCause, SaysHowToReachThePortThroughCom1) {
             posix + "ZOLMAR_COM1=DEVICE zolmar /1 X");
 }
 
+// cmd's "set ZOLMAR_COM1 = COM7" names "ZOLMAR_COM1 ", and no port.
+TEST(BlankNamedVariableNotice, SaysHowToWriteTheVariable) {
+  EXPECT_EQ(blankNamedVariableNotice("ZOLMAR_COM1 ", 1, "COM7",
+                                     UserTerms::kWindowsCmd),
+            "the variable \"ZOLMAR_COM1 \" has a blank in its name, so COM1 "
+            "keeps its device: write set ZOLMAR_COM1=COM7, with no blank "
+            "around =");
+  EXPECT_EQ(
+      blankNamedVariableNotice(" ZOLMAR_COM2", 2, "", UserTerms::kPosixShell),
+      "the variable \" ZOLMAR_COM2\" has a blank in its name, so COM2 "
+      "keeps its device: write ZOLMAR_COM2=DEVICE, with no blank "
+      "around =");
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include "image/image_file.h"
 #include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "platform/port_variable.h"
+#include "platform/serial.h"
 #include "platform/serial_refusal.h"
 #include "run/run_control.h"
 
@@ -50,6 +52,19 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
 std::string unknownPortCause(const UnknownPortOption& unknown) {
   return unknownPortOptionCause(unknown.typed, unknown.number, unknown.command,
                                 userTerms(), firstUsbSerialDevice());
+}
+
+/// A compile or download run tells of each variable that the user meant
+/// for a port but named with a blank, since the port keeps its device
+/// without a word.
+void noteBlankNamedPortVariables(Run& run) {
+  for (const EnvironmentVariable& variable : blankNamedPortVariables()) {
+    addNotice(run,
+              blankNamedVariableNotice(
+                  variable.name, portOfBlankNamedVariable(variable.name),
+                  portVariableDevice(variable.value, fileNamesHoldQuotes()),
+                  userTerms()));
+  }
 }
 
 /// The options of the tail, with the name as the files know it.
@@ -153,6 +168,7 @@ void runZolmar(Run& run, std::string_view tail) {
                     "Errore: /opzioni non trovate prima del nome del file.",
                     Disarm::kNowhere);
   }
+  noteBlankNamedPortVariables(run);
   const std::string baseName = baseNameOf(run, *options);
   checkFirstFile(run, tail, *options, baseName);
   if (options->doCompile) compile(run, baseName);

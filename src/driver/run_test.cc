@@ -311,4 +311,24 @@ TEST_F(RunZolmarTest, AHiddenSecondExtensionIsNamedWithWhatHidesIt) {
                 "rename it"});
 }
 
+// A variable meant for a port but named with a blank is told of in every
+// compile or download run; the usage screen says nothing of it.
+TEST_F(RunZolmarTest, APortVariableNamedWithABlankIsNoted) {
+  fake::setBlankNamedPortVariables({{"ZOLMAR_COM1 ", " COM7"}});
+  const std::string notice =
+      "the variable \"ZOLMAR_COM1 \" has a blank in its name, so COM1 keeps "
+      "its device: write ZOLMAR_COM1=COM7, with no blank around =";
+  for (const char* tail : {"/C DEMO", "/1 DEMO", "/C /2 NONE"}) {
+    SCOPED_TRACE(tail);
+    onlyFiles({"DEMO.TXT", "DEMO.EPR"});
+    int status = -1;
+    messageOfRun(tail, status);
+    ASSERT_FALSE(run.notices.empty());
+    EXPECT_EQ(run.notices.front(), notice);
+  }
+  int status = -1;
+  messageOfRun("", status);
+  EXPECT_TRUE(run.notices.empty());
+}
+
 }  // namespace

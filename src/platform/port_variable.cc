@@ -1,5 +1,7 @@
 #include "platform/port_variable.h"
 
+#include <algorithm>
+
 #include "platform/command_line_words.h"
 
 namespace {
@@ -23,4 +25,20 @@ std::string portVariableDevice(std::string_view value, bool namesHoldQuotes) {
   const std::string unquoted =
       withoutShellQuotes(withoutBlanksAround(value), namesHoldQuotes);
   return withoutBlanksAround(unquoted);
+}
+
+int portOfBlankNamedVariable(std::string_view name) {
+  const std::string trimmed = withoutBlanksAround(name);
+  if (trimmed.size() == name.size()) return 0;
+  for (int port = 1; port <= 4; ++port) {
+    const std::string variable = portVariable(port);
+    const bool same =
+        trimmed.size() == variable.size() &&
+        std::equal(trimmed.begin(), trimmed.end(), variable.begin(),
+                   [](char a, char b) {
+                     return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+                   });
+    if (same) return port;
+  }
+  return 0;
 }

@@ -15,3 +15,8 @@ std::string portVariable(int port);
 /// `set ZOLMAR_COM1="COM7"`. Empty, so that the port keeps its default
 /// device, when nothing else is left.
 std::string portVariableDevice(std::string_view value, bool namesHoldQuotes);
+
+/// The port whose variable `name` is once the blanks around it are taken
+/// away, letter case aside ("ZOLMAR_COM1 " is 1); 0 for a name without such
+/// blanks or of no port's variable.
+int portOfBlankNamedVariable(std::string_view name);

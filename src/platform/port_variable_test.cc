@@ -36,4 +36,20 @@ TEST(PortVariable, TheDeviceIsTheValueWithoutBlanksAroundIt) {
   }
 }
 
+// cmd's "set ZOLMAR_COM1 = COM7" names a variable "ZOLMAR_COM1 ".
+TEST(PortVariable, ANameWithBlanksAroundItIsTold) {
+  struct Case {
+    const char* name;
+    int port;
+  };
+  const Case cases[] = {
+      {"ZOLMAR_COM1 ", 1},  {" ZOLMAR_COM4", 4}, {"zolmar_com2\t", 2},
+      {"ZOLMAR_COM1", 0},   {"ZOLMAR_COM5 ", 0}, {"ZOLMAR_COM 1", 0},
+      {"ZOLMAR_COM12 ", 0}, {"PATH ", 0},        {"", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(portOfBlankNamedVariable(c.name), c.port) << c.name;
+  }
+}
+
 }  // namespace

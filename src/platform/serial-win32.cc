@@ -151,6 +151,25 @@ bool isComName(const std::string& name) {
 
 }  // namespace
 
+std::vector<EnvironmentVariable> blankNamedPortVariables() {
+  std::vector<EnvironmentVariable> found;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return found;
+  // "name=value" texts one after the other, an empty one at the end; a
+  // name may start with "=" (the working folder of each drive, "=C:").
+  for (const wchar_t* entry = block; *entry != L'\0';
+       entry += std::wcslen(entry) + 1) {
+    const std::string text = toUtf8(entry);
+    const std::size_t equals = text.find('=', 1);
+    if (equals == std::string::npos) continue;
+    if (portOfBlankNamedVariable(std::string_view(text).substr(0, equals))) {
+      found.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    }
+  }
+  FreeEnvironmentStringsW(block);
+  return found;
+}
+
 std::string comPortPath(int port, const std::string& variable) {
   if (variable.empty()) return "\\\\.\\COM" + std::to_string(port);
   if (isComName(variable)) return "\\\\.\\" + variable;
