@@ -92,13 +92,13 @@ std::string baseNameOf(Run& run, const RunOptions& options) {
   });
 }
 
-/// Whether the file is there; a folder that cannot be looked into counts
-/// as holding nothing.
-bool isThere(const std::string& fullName) {
+/// The file as found, or nothing; a folder that cannot be looked into
+/// counts as holding nothing.
+std::optional<std::string> foundQuietly(const std::string& fullName) {
   try {
-    return findFile(fullName).has_value();
+    return findFile(fullName);
   } catch (const Failure&) {
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -108,14 +108,15 @@ bool isThere(const std::string& fullName) {
 std::string otherFileAdvice(const RunOptions& options,
                             const std::string& baseName) {
   if (!options.doCompile) {
-    const std::string messageFile = baseName + ".TXT";
-    if (!isThere(messageFile)) return "";
-    return "; " + finalComponentOf(*findFile(messageFile)) +
+    const std::optional<std::string> found = foundQuietly(baseName + ".TXT");
+    if (!found) return "";
+    return "; " + finalComponentOf(*found) +
            " is there: add /C to compile it first";
   }
-  const std::string image = baseName + ".EPR";
-  if (chosenPort(options) == 0 || !isThere(image)) return "";
-  return "; " + finalComponentOf(*findFile(image)) +
+  if (chosenPort(options) == 0) return "";
+  const std::optional<std::string> found = foundQuietly(baseName + ".EPR");
+  if (!found) return "";
+  return "; " + finalComponentOf(*found) +
          " is there: leave out /C to download it as it is";
 }
 
