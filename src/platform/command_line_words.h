@@ -26,9 +26,8 @@ std::size_t programNameLength(std::string_view line);
 /// the tail's; the last such name in the word is the program, any before
 /// it folders. Otherwise, and where what follows is a path of its own (a
 /// backslash, or a final ".exe": "C:/zolmar/tools/x.exe"), as
-/// programNameLength,
-/// at the first blank outside quotes ("C:/Tools/zolmar.exe /C DEMO",
-/// "C:/zolmar/zolmar.exe /1 X").
+/// programNameLength, at the first blank outside quotes
+/// ("C:/Tools/zolmar.exe /C DEMO", "C:/zolmar/zolmar.exe /1 X").
 std::size_t dosProgramNameLength(std::string_view line, std::string_view stem);
 
 /// The name as the files know it. Where no file name can hold a double
