@@ -7,13 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
-#include "console/text.h"
-#include "run/run_control.h"
 #include "console/screen.h"
+#include "console/text.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
-#include "compiler/utf8_to_cp437.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -345,7 +345,7 @@ void openMessageFile(Run& run, MessageFileReader& reader,
   runStep(run, [&] {
     std::string fullName = baseName + ".TXT";
     std::optional<std::string> found = findFile(fullName);
-    if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
+    if (!found) failMissingFile(fullName);
     FileHandle file;
     if (int error = openForReading(*found, file)) failFile(error, *found);
     reader = MessageFileReader{};

@@ -312,8 +312,8 @@ TEST_F(MessageFileReaderTest, OpenFailuresShowTheirScreens) {
     });
   };
   EXPECT_EQ(openMessage("DEMO"), "File non trovato.");
-  EXPECT_EQ(run.notices,
-            std::vector<std::string>{"DEMO.TXT: No such file or directory"});
+  EXPECT_EQ(run.notices, std::vector<std::string>{
+                             "DEMO.TXT: No such file or directory in /srv/liste"});
   EXPECT_EQ(openMessage(""), "File non trovato.");
   EXPECT_EQ(openMessage("gone/DEMO"), "File non trovato.");
   EXPECT_EQ(openMessage("DE?MO"), "Nome file errato.");

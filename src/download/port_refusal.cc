@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "run/failure.h"
 #include "platform/port_variable.h"
+#include "run/failure.h"
 
 namespace {
 
@@ -19,25 +19,35 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// The words the advice is given in on one system.
 struct Words {
-  const char* devices;       ///< what the devices found are
-  const char* noneFound;     ///< what is said when there are none
-  const char* lookedFor;     ///< before where they were looked for
-  const char* notOne;        ///< a device that is no such device
-  const char* wanted;        ///< what the variable must name
-  const char* setCommand;    ///< what sets a variable, before its name
-  const char* placeholder;   ///< a device in the advice when none is known
-  bool examplesFound;        ///< a device found is the advice's example
+  const char* devices;      ///< what the devices found are
+  const char* noneFound;    ///< what is said when there are none
+  const char* lookedFor;    ///< before where they were looked for
+  const char* notOne;       ///< a device that is no such device
+  const char* wanted;       ///< what the variable must name
+  const char* setCommand;   ///< what sets a variable, before its name
+  const char* placeholder;  ///< a device in the advice when none is known
+  bool examplesFound;       ///< a device found is the advice's example
 };
 
 const Words& wordsOf(UserTerms terms) {
   // Linux's device paths are long (/dev/serial/by-id/...), so its advice
   // keeps a placeholder; a COM port's name is short and is what cmd takes.
-  static constexpr Words kPosix{
-      "serial devices here: ", "no serial device found", "looked for ",
-      "it is not a terminal device", "a serial device", "", "DEVICE", false};
-  static constexpr Words kWindows{
-      "serial ports here: ", "no serial port found", "looked in ",
-      "it is not a serial port", "a serial port", "set ", "COMn", true};
+  static constexpr Words kPosix{"serial devices here: ",
+                                "no serial device found",
+                                "looked for ",
+                                "it is not a terminal device",
+                                "a serial device",
+                                "",
+                                "DEVICE",
+                                false};
+  static constexpr Words kWindows{"serial ports here: ",
+                                  "no serial port found",
+                                  "looked in ",
+                                  "it is not a serial port",
+                                  "a serial port",
+                                  "set ",
+                                  "COMn",
+                                  true};
   return terms == UserTerms::kWindowsCmd ? kWindows : kPosix;
 }
 
@@ -218,4 +228,31 @@ std::string portRefusalCause(int port, const std::string& device, bool named,
     default:
       return cause + missingAdvice(port, device, named, facts);
   }
+}
+
+std::string unknownPortOptionCause(const std::string& typed, int number,
+                                   const std::string& command, UserTerms terms,
+                                   const std::string& usbDevice) {
+  const std::string cause =
+      "there is no option " + typed + ": /1 to /4 choose COM1 to COM4; ";
+  const Words& words = wordsOf(terms);
+  if (terms == UserTerms::kWindowsCmd) {
+    const std::string port = "COM" + std::to_string(number);
+    return cause + "to use " + port + ", " + words.setCommand +
+           portVariable(1) + "=" + port + " and give /1: " + command;
+  }
+  return cause + "to use another serial device, name it for COM1 and give " +
+         "/1: " + portVariable(1) + "=" +
+         (usbDevice.empty() ? words.placeholder : usbDevice) + " " + command;
+}
+
+std::string blankNamedVariableNotice(const std::string& name, int port,
+                                     const std::string& device,
+                                     UserTerms terms) {
+  const Words& words = wordsOf(terms);
+  return "the variable \"" + name + "\" has a blank in its name, so COM" +
+         std::to_string(port) + " keeps its device: write " + words.setCommand +
+         portVariable(port) + "=" +
+         (device.empty() ? words.placeholder : device) +
+         ", with no blank around =";
 }

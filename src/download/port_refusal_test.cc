@@ -140,9 +140,9 @@ TEST(PortRefusalCause, ADefaultDeviceIsSaidToBeTheDefault) {
 
 // Windows: the ports the registry lists (but the refused one), and what
 // the options open, named as cmd takes them.
-SerialRefusalFacts comPorts(
-    std::vector<std::string> found,
-    std::array<std::string, 4> options = {"COM1", "COM2", "COM3", "COM4"}) {
+SerialRefusalFacts comPorts(std::vector<std::string> found,
+                            std::array<std::string, 4> options = {
+                                "COM1", "COM2", "COM3", "COM4"}) {
   SerialRefusalFacts facts;
   facts.terms = UserTerms::kWindowsCmd;
   facts.searched = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -199,10 +199,42 @@ TEST(PortRefusalCause, OnWindowsTheAdviceIsInCmdsTerms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
-    EXPECT_EQ(
-        portRefusalCause(c.port, c.device, c.named, c.error, c.facts),
-        portLabel(c.port, c.device) + ": " + c.cause);
+    EXPECT_EQ(portRefusalCause(c.port, c.device, c.named, c.error, c.facts),
+              portLabel(c.port, c.device) + ": " + c.cause);
   }
+}
+
+// A port the tool does not have: through /1, in each system's words.
+TEST(UnknownPortOptionCause, SaysHowToReachThePortThroughCom1) {
+  const std::string first =
+      "there is no option /7: /1 to /4 choose COM1 to COM4; ";
+  EXPECT_EQ(unknownPortOptionCause("/7", 7, "zolmar /C /1 DEMO",
+                                   UserTerms::kWindowsCmd, ""),
+            first +
+                "to use COM7, set ZOLMAR_COM1=COM7 and give /1: zolmar "
+                "/C /1 DEMO");
+  const std::string posix =
+      first + "to use another serial device, name it for COM1 and give /1: ";
+  EXPECT_EQ(unknownPortOptionCause("/7", 7, "zolmar /1 X",
+                                   UserTerms::kPosixShell, "/dev/ttyUSB0"),
+            posix + "ZOLMAR_COM1=/dev/ttyUSB0 zolmar /1 X");
+  EXPECT_EQ(unknownPortOptionCause("/7", 7, "zolmar /1 X",
+                                   UserTerms::kPosixShell, ""),
+            posix + "ZOLMAR_COM1=DEVICE zolmar /1 X");
+}
+
+// cmd's "set ZOLMAR_COM1 = COM7" names "ZOLMAR_COM1 ", and no port.
+TEST(BlankNamedVariableNotice, SaysHowToWriteTheVariable) {
+  EXPECT_EQ(blankNamedVariableNotice("ZOLMAR_COM1 ", 1, "COM7",
+                                     UserTerms::kWindowsCmd),
+            "the variable \"ZOLMAR_COM1 \" has a blank in its name, so COM1 "
+            "keeps its device: write set ZOLMAR_COM1=COM7, with no blank "
+            "around =");
+  EXPECT_EQ(
+      blankNamedVariableNotice(" ZOLMAR_COM2", 2, "", UserTerms::kPosixShell),
+      "the variable \" ZOLMAR_COM2\" has a blank in its name, so COM2 "
+      "keeps its device: write ZOLMAR_COM2=DEVICE, with no blank "
+      "around =");
 }
 
 }  // namespace

@@ -253,17 +253,6 @@ int checkWritable(const std::string& path) {
   return (node->mode & 0200) != 0 ? 0 : EACCES;
 }
 
-int absolutePath(const std::string& path, std::string& absolute) {
-  std::string normal = fake::normalPath(path);
-  if (normal.starts_with("/")) {
-    absolute = normal;
-  } else {
-    absolute = fake::files().currentFolder;
-    if (normal != ".") absolute += "/" + normal;
-  }
-  return 0;
-}
-
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   if (int error = fake::enter(Op::kStat)) return error;
@@ -293,6 +282,20 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
 
 bool fileNamesHoldQuotes() { return fake::files().namesHoldQuotes; }
+
+bool lastExtensionHidden() { return fake::files().extensionHidden; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  const std::string normal = fake::normalPath(path);
+  if (normal != "." && normal != "/" && !fake::nodeAt(normal)) return ENOENT;
+  if (normal.starts_with("/")) {
+    absolute = normal;
+  } else {
+    absolute = fake::files().workingFolder;
+    if (normal != ".") absolute += "/" + normal;
+  }
+  return 0;
+}
 
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();

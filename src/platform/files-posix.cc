@@ -68,14 +68,6 @@ int checkWritable(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int absolutePath(const std::string& path, std::string& absolute) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return errno;
-  absolute = real;
-  std::free(real);
-  return 0;
-}
-
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   struct stat status {};
@@ -110,6 +102,16 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 bool lookUpIgnoresCase() { return false; }
 
 bool fileNamesHoldQuotes() { return true; }
+
+bool lastExtensionHidden() { return false; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  char* real = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  absolute = real;
+  std::free(real);
+  return 0;
+}
 
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();

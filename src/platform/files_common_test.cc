@@ -46,6 +46,16 @@ TEST_F(CommonFilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
   EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
 }
 
+// What the cause of a missing file names as the folder searched.
+TEST_F(CommonFilesTest, AbsolutePathIsTheFolderFromTheRoot) {
+  fs::create_directory(fs::path(folder) / "sub");
+  std::string absolute;
+  ASSERT_EQ(absolutePath(folder + separator + "sub" + separator, absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::path(folder) / "sub").string());
+  ASSERT_EQ(absolutePath("", absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::current_path()).string());
+}
+
 TEST_F(CommonFilesTest, ARewoundFileIsReadAgainFromItsStart) {
   put("DEMO.TXT", "abcdef");
   FileHandle file;

@@ -71,6 +71,15 @@ std::vector<std::string> serialDevicesAmong(const SerialNodes& nodes) {
   return byId;
 }
 
+std::string firstUsbDevice(const SerialNodes& nodes) {
+  std::vector<std::string> usb;
+  for (const TtyNode& node : nodes.ttys) {
+    if (!node.name.starts_with("ttyS")) usb.push_back("/dev/" + node.name);
+  }
+  std::sort(usb.begin(), usb.end());
+  return usb.empty() ? "" : usb.front();
+}
+
 SerialNodes serialNodesUnder(const std::string& root) {
   std::string base = root.ends_with('/') ? root : root + "/";
   SerialNodes nodes;

@@ -39,6 +39,11 @@ bool hasSerialHardware(const TtyNode& node);
 /// nodes of /dev that have hardware, each list sorted.
 std::vector<std::string> serialDevicesAmong(const SerialNodes& nodes);
 
+/// The first USB serial device among the nodes ("/dev/ttyACM0",
+/// "/dev/ttyUSB0", in name order), as the user names it in advice; empty
+/// when there is none.
+std::string firstUsbDevice(const SerialNodes& nodes);
+
 /// What the system under `root` shows ("/" for the real one; a test gives
 /// a folder that stands for it): names in root/dev and root/dev/serial/by-id,
 /// files and links in root/sys/class/tty. Nothing is opened in dev.

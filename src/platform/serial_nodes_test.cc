@@ -51,6 +51,18 @@ TEST(SerialNodes, TheNamesByIdComeFirstThenTheNodesWithHardware) {
   EXPECT_TRUE(serialDevicesAmong({}).empty());
 }
 
+TEST(SerialNodes, TheFirstUsbDeviceIsTheFirstUsbNodeByName) {
+  SerialNodes nodes;
+  nodes.byId = {"usb-FTDI_A-if00-port0"};
+  nodes.ttys = {
+      {"ttyS1", "4", "00:04"}, {"ttyUSB1", "", ""}, {"ttyUSB0", "", ""}};
+  EXPECT_EQ(firstUsbDevice(nodes), "/dev/ttyUSB0");
+  nodes.ttys.push_back({"ttyACM0", "", ""});
+  EXPECT_EQ(firstUsbDevice(nodes), "/dev/ttyACM0");
+  nodes.ttys = {{"ttyS0", "4", "00:04"}};
+  EXPECT_EQ(firstUsbDevice(nodes), "");
+}
+
 TEST(SerialNodes, AreReadFromDevAndSysfsUnderTheRoot) {
   const fs::path root = fs::path(testing::TempDir()) / "zolmar-nodes";
   fs::remove_all(root);

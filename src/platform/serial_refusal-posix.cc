@@ -161,6 +161,12 @@ void explainHolders(const std::string& path, SerialRefusalFacts& facts) {
 
 }  // namespace
 
+UserTerms userTerms() { return UserTerms::kPosixShell; }
+
+std::string firstUsbSerialDevice() {
+  return firstUsbDevice(serialNodesUnder("/"));
+}
+
 SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
   SerialRefusalFacts facts;
   if (meansNoSuchPort(error)) {

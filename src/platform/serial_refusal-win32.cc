@@ -77,9 +77,13 @@ std::vector<std::string> serialPortsBut(const std::string& refused) {
 
 }  // namespace
 
+UserTerms userTerms() { return UserTerms::kWindowsCmd; }
+
+std::string firstUsbSerialDevice() { return ""; }
+
 SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error) {
   SerialRefusalFacts facts;
-  facts.terms = UserTerms::kWindowsCmd;
+  facts.terms = userTerms();
   if (!meansNoSuchPort(error)) return facts;
   facts.searched = kSearched;
   facts.serialDevices = serialPortsBut(path);

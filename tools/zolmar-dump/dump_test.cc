@@ -330,14 +330,16 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
   };
   for (const Case& c : std::vector<Case>{
            {{"NONE"},
-            "cannot read NONE.EPR: No such file or directory (code 53)"},
+            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "53)"},
            {{"gone/DEMO"},
             "cannot read gone/: No such file or directory (code 76)"},
            {{"DE*"},
             "cannot read DE*.EPR: a file name may not hold * or ? (code 64)"},
            {{"FOLDER"}, "cannot read FOLDER.EPR: Is a directory (code 75)"},
            {{"--diff", "DEMO", "NONE"},
-            "cannot read NONE.EPR: No such file or directory (code 53)"},
+            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "53)"},
        }) {
     DumpResult result = dump(c.args);
     EXPECT_EQ(result.exitStatus, kExitTrouble) << c.cause;
