@@ -39,6 +39,7 @@ TailRequest requestOf(std::string_view tail) {
   if (tail.empty() || tail == "/?") return TailRequest::kUsage;
   if (tail == "--help" || tail == "-h") return TailRequest::kHelp;
   if (tail == "--version" || tail == "-V") return TailRequest::kVersion;
+  if (tail == "--ports") return TailRequest::kPorts;
   return TailRequest::kRun;
 }
 

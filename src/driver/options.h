@@ -28,8 +28,9 @@ std::string commandTail(int argc, const char* const* argv);
 std::string tailOfCommandLine(std::string_view line);
 
 /// What a whole tail asks for: a run, the usage screen (nothing or "/?"),
-/// the help text ("--help", "-h") or the version line ("--version", "-V").
-enum class TailRequest { kRun, kUsage, kHelp, kVersion };
+/// the help text ("--help", "-h"), the version line ("--version", "-V") or
+/// the list of serial ports ("--ports").
+enum class TailRequest { kRun, kUsage, kHelp, kVersion, kPorts };
 TailRequest requestOf(std::string_view tail);
 
 /// "zolmar 0.2.0" and a line feed, for standard output.

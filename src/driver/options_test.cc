@@ -136,7 +136,7 @@ TEST(ScanOptionsTest, ReportsATailWithoutAnyOption) {
   }
 }
 
-TEST(RequestOfTest, TellsUsageHelpAndVersionFromARun) {
+TEST(RequestOfTest, TellsUsageHelpVersionAndPortsFromARun) {
   for (const char* tail : {"", "/?"}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kUsage) << tail;
   }
@@ -146,9 +146,10 @@ TEST(RequestOfTest, TellsUsageHelpAndVersionFromARun) {
   for (const char* tail : {"--version", "-V"}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kVersion) << tail;
   }
+  EXPECT_EQ(requestOf("--ports"), TailRequest::kPorts);
   // Only the whole tail asks.
-  for (const char* tail :
-       {"--help DEMO", "/C --help", "-H", "-v", "/? X", "--version "}) {
+  for (const char* tail : {"--help DEMO", "/C --help", "-H", "-v", "/? X",
+                           "--version ", "--ports /1", "--PORTS", "-p"}) {
     EXPECT_EQ(requestOf(tail), TailRequest::kRun) << tail;
   }
 }
