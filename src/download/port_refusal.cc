@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr const char* kListsThem = "; zolmar --ports lists them";
+
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts) {
@@ -120,8 +122,7 @@ std::string foundDevices(const SerialRefusalFacts& facts) {
   if (facts.searched.empty()) return "";
   const Words& words = wordsOf(facts.terms);
   if (facts.serialDevices.empty()) {
-    return std::string("; ") + words.noneFound + " (" + words.lookedFor +
-           facts.searched + "): plug the adapter in";
+    return "; " + noneFoundText(facts.terms, facts.searched);
   }
   return std::string("; ") + words.devices + joined(facts.serialDevices);
 }
@@ -131,10 +132,13 @@ std::string foundDevices(const SerialRefusalFacts& facts) {
 std::string missingAdvice(int port, const std::string& device, bool named,
                           const SerialRefusalFacts& facts) {
   std::string found = foundDevices(facts);
-  if (!named) return found + "; " + defaultAdvice(port, device, facts);
+  // Where the devices found are listed, the line ends by saying where to
+  // see all of them, with what each is and what holds it.
+  const std::string listed = found.empty() ? "" : kListsThem;
+  if (!named) return found + "; " + defaultAdvice(port, device, facts) + listed;
   if (found.empty()) return "";
   std::string then = facts.serialDevices.empty() ? ", then " : "; ";
-  return found + then + "name it with " + namingAdvice(port, facts);
+  return found + then + "name it with " + namingAdvice(port, facts) + listed;
 }
 
 /// A device that is no serial device: the variable is blamed only when the
@@ -190,20 +194,31 @@ std::string permissionAdvice(const SerialRefusalFacts& facts) {
 
 std::string holderAdvice(const SerialRefusalFacts& facts) {
   if (facts.holders.empty()) return "; another program holds it";
-  std::vector<std::string> holders;
-  for (const DeviceHolder& holder : facts.holders) {
-    std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.name.empty()) text += " (" + holder.name + ")";
-    holders.push_back(text);
-  }
-  std::string advice = "; held by " + joined(holders);
-  if (!facts.lockFile.empty()) {
-    advice += " through the lock file " + facts.lockFile;
-  }
-  return advice + ": end that program first";
+  return "; " + heldByText(facts.holders, facts.lockFile) +
+         ": end that program first";
 }
 
 }  // namespace
+
+std::string heldByText(const std::vector<DeviceHolder>& holders,
+                       const std::string& lockFile) {
+  if (holders.empty()) return "";
+  std::vector<std::string> processes;
+  for (const DeviceHolder& holder : holders) {
+    std::string text = "process " + std::to_string(holder.pid);
+    if (!holder.name.empty()) text += " (" + holder.name + ")";
+    processes.push_back(text);
+  }
+  std::string text = "held by " + joined(processes);
+  if (!lockFile.empty()) text += " through the lock file " + lockFile;
+  return text;
+}
+
+std::string noneFoundText(UserTerms terms, const std::string& searched) {
+  const Words& words = wordsOf(terms);
+  return std::string(words.noneFound) + " (" + words.lookedFor + searched +
+         "): plug the adapter in";
+}
 
 std::string portLabel(int port, const std::string& device) {
   return "COM" + std::to_string(port) + " (" + device + ")";

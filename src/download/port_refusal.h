@@ -3,11 +3,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/serial_refusal.h"
 
 /// How the notices name a port: "COM1 (/dev/ttyUSB0)".
 std::string portLabel(int port, const std::string& device);
+
+/// Who holds a device, as the causes and the port listing say it: "held
+/// by process 812 (minicom) through the lock file /run/lock/LCK..ttyUSB0".
+/// Empty when no holder is known.
+std::string heldByText(const std::vector<DeviceHolder>& holders,
+                       const std::string& lockFile);
+
+/// That no serial device was found where they were looked for, in the
+/// system's words: "no serial device found (looked for ...): plug the
+/// adapter in".
+std::string noneFoundText(UserTerms terms, const std::string& searched);
 
 /// The cause of the refusal `error` of COM port `port`, whose device is
 /// `device`, from what the system tells of it. `named`: the user named the

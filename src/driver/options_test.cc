@@ -168,6 +168,8 @@ TEST(RequestOfTest, TellsUsageHelpVersionAndPortsFromARun) {
       {"-v", TailRequest::kRun},
       {"/? X", TailRequest::kRun},
       {"--ports /1", TailRequest::kRun},
+      {"--PORTS", TailRequest::kRun},
+      {"-p", TailRequest::kRun},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(requestOf(c.tail), c.request) << "tail \"" << c.tail << "\"";
