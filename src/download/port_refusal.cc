@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "run/failure.h"
+#include "console/text.h"
 #include "platform/port_variable.h"
+#include "run/failure.h"
 
 namespace {
 
@@ -19,25 +20,35 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// The words the advice is given in on one system.
 struct Words {
-  const char* devices;       ///< what the devices found are
-  const char* noneFound;     ///< what is said when there are none
-  const char* lookedFor;     ///< before where they were looked for
-  const char* notOne;        ///< a device that is no such device
-  const char* wanted;        ///< what the variable must name
-  const char* setCommand;    ///< what sets a variable, before its name
-  const char* placeholder;   ///< a device in the advice when none is known
-  bool examplesFound;        ///< a device found is the advice's example
+  const char* devices;      ///< what the devices found are
+  const char* noneFound;    ///< what is said when there are none
+  const char* lookedFor;    ///< before where they were looked for
+  const char* notOne;       ///< a device that is no such device
+  const char* wanted;       ///< what the variable must name
+  const char* setCommand;   ///< what sets a variable, before its name
+  const char* placeholder;  ///< a device in the advice when none is known
+  bool examplesFound;       ///< a device found is the advice's example
 };
 
 const Words& wordsOf(UserTerms terms) {
   // Linux's device paths are long (/dev/serial/by-id/...), so its advice
   // keeps a placeholder; a COM port's name is short and is what cmd takes.
-  static constexpr Words kPosix{
-      "serial devices here: ", "no serial device found", "looked for ",
-      "it is not a terminal device", "a serial device", "", "DEVICE", false};
-  static constexpr Words kWindows{
-      "serial ports here: ", "no serial port found", "looked in ",
-      "it is not a serial port", "a serial port", "set ", "COMn", true};
+  static constexpr Words kPosix{"serial devices here: ",
+                                "no serial device found",
+                                "looked for ",
+                                "it is not a terminal device",
+                                "a serial device",
+                                "",
+                                "DEVICE",
+                                false};
+  static constexpr Words kWindows{"serial ports here: ",
+                                  "no serial port found",
+                                  "looked in ",
+                                  "it is not a serial port",
+                                  "a serial port",
+                                  "set ",
+                                  "COMn",
+                                  true};
   return terms == UserTerms::kWindowsCmd ? kWindows : kPosix;
 }
 
@@ -183,7 +194,7 @@ std::string holderAdvice(const SerialRefusalFacts& facts) {
   std::vector<std::string> holders;
   for (const DeviceHolder& holder : facts.holders) {
     std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.name.empty()) text += " (" + holder.name + ")";
+    if (!holder.name.empty()) text += " (" + outsideText(holder.name) + ")";
     holders.push_back(text);
   }
   std::string advice = "; held by " + joined(holders);
@@ -196,7 +207,7 @@ std::string holderAdvice(const SerialRefusalFacts& facts) {
 }  // namespace
 
 std::string portLabel(int port, const std::string& device) {
-  return "COM" + std::to_string(port) + " (" + device + ")";
+  return "COM" + std::to_string(port) + " (" + outsideText(device) + ")";
 }
 
 std::string portRefusalCause(int port, const std::string& device, bool named,

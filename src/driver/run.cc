@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "run/run_control.h"
+#include "console/text.h"
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
 #include "platform/files.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
   return runStep(run, [&] {
-    return typedBaseName(options.fileName,
-                         options.doCompile ? ".TXT" : ".EPR");
+    return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
   });
 }
 
@@ -87,7 +87,8 @@ void checkOptionsAfterName(Run& run, std::string_view tail,
       // Caught only to be raised on with its cause made longer.
       if (failed.code == failure::kFileNotFound ||
           failed.code == failure::kPathNotFound) {
-        failed.cause += "; options go before the name: " + *command;
+        failed.cause +=
+            "; options go before the name: " + outsideText(*command);
       }
       throw;
     }
