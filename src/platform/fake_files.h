@@ -58,8 +58,9 @@ enum class Op {
   kLookUp,
   kCheckRegular,
   kRewind,
+  kCreateReplacing,
 };
-constexpr std::size_t kOpCount = 16;
+constexpr std::size_t kOpCount = 17;
 
 /// The ids of the fake's process, which owns what it creates.
 constexpr unsigned kProcessUser = 1000;
@@ -112,6 +113,8 @@ struct Files {
   bool namesIgnoreCase = false;
   /// What fileNamesHoldQuotes answers: false as on Windows.
   bool namesHoldQuotes = true;
+  /// What utf8FilesTakeAMark answers: false as on Linux.
+  bool utf8FilesTakeAMark = false;
   /// The refusals of renameReplacing that renameRefusalMayPass takes for a
   /// moment's hold by another program: none, as on Linux, unless set
   /// ({EBUSY, EACCES} as on Windows).

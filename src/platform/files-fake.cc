@@ -283,6 +283,8 @@ bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
 
 bool fileNamesHoldQuotes() { return fake::files().namesHoldQuotes; }
 
+bool utf8FilesTakeAMark() { return fake::files().utf8FilesTakeAMark; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   if (int error = fake::enter(Op::kLookUp)) return error;
@@ -334,6 +336,23 @@ int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
   auto node = std::make_shared<Node>(
       Node{false, {}, mode & ~fake::files().umask & 07777});
   fake::files().nodes[normal] = node;
+  return fake::addHandle(node, true, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  file.close();
+  if (int error = fake::enter(Op::kCreateReplacing)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (node && node->isDirectory) return EISDIR;
+  if (node) {
+    node->bytes.clear();
+  } else {
+    node = std::make_shared<Node>(
+        Node{false, {}, mode & ~fake::files().umask & 07777});
+    fake::files().nodes[normal] = node;
+  }
   return fake::addHandle(node, true, file);
 }
 

@@ -103,6 +103,8 @@ bool lookUpIgnoresCase() { return false; }
 
 bool fileNamesHoldQuotes() { return true; }
 
+bool utf8FilesTakeAMark() { return false; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   struct stat status {};
@@ -133,12 +135,26 @@ int openForReading(const std::string& path, FileHandle& file) {
   return 0;
 }
 
-int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
-  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+namespace {
+
+/// Creates a file for writing, with the flags given beside O_CREAT.
+int createWith(const std::string& path, int flags, unsigned mode,
+               FileHandle& file) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags,
                         static_cast<mode_t>(mode));
   if (descriptor < 0) return errno;
   file = FileHandle(descriptor);
   return 0;
+}
+
+}  // namespace
+
+int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_EXCL, mode, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_TRUNC, mode, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

@@ -199,6 +199,8 @@ bool lookUpIgnoresCase() { return true; }
 
 bool fileNamesHoldQuotes() { return false; }
 
+bool utf8FilesTakeAMark() { return true; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   std::string name = path.substr(folderPartLength(path));
@@ -272,6 +274,11 @@ int createExclusive(const std::string& path, unsigned, FileHandle& file) {
   // FILE_SHARE_WRITE and FILE_SHARE_DELETE nobody else changes, renames or
   // removes it before it replaces the image file.
   return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL, file);
+}
+
+int createReplacing(const std::string& path, unsigned, FileHandle& file) {
+  return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL, file);
 }
 

@@ -104,6 +104,11 @@ bool lookUpIgnoresCase();
 /// are the shell's, put around a name with a blank.
 bool fileNamesHoldQuotes();
 
+/// Whether a UTF-8 text file written for editors starts with a byte-order
+/// mark: on Windows, where older Notepad takes a file without one for the
+/// ANSI code page; not on Linux, where the mark would be read as text.
+bool utf8FilesTakeAMark();
+
 /// The system's own look-up of the final component of `path` in its
 /// folder, without listing the folder: `spelled` is that component as the
 /// folder spells it. ENOENT when nothing of the name is there (nor perhaps
@@ -126,6 +131,11 @@ int openForReading(const std::string& path, FileHandle& file);
 /// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_WRONLY;
 /// on Windows CREATE_NEW, and the mode is not used).
 int createExclusive(const std::string& path, unsigned mode, FileHandle& file);
+
+/// Creates a file, or empties the one of the name, for writing: a file the
+/// user names to be written, as a shell's ">" writes it (O_CREAT|O_TRUNC|
+/// O_WRONLY; on Windows CREATE_ALWAYS, and the mode is not used).
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file);
 
 /// One read(2) of at most `size` bytes; got is 0 at the end of the file.
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,
