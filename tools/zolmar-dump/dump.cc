@@ -30,8 +30,9 @@ std::string firstLine(const ImageFile& image, MessageCoding coding) {
 }
 
 /// The first message whose text holds 0xFF (the no-break space), or -1.
-/// Only a code page 437 message file can say it: the tool reads the
-/// character from UTF-8 as the fill of the slot, never as a text byte.
+/// Only a code page 437 message file can say it: from UTF-8 the tool
+/// takes that character for a blank, since 0xFF also fills a slot after
+/// its text.
 int noBreakSpaceMessage(const ImageFile& image) {
   for (int n = 0; n < kMessageCount; ++n) {
     if (slotText(image.bytes, n).find('\xFF') != std::string_view::npos) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -428,7 +429,9 @@ TEST_F(DumpRunTest, OutputWritesTheMessageFile) {
            {"DEMO", "--output=liste/AGAIN.TXT"}}) {
     SCOPED_TRACE(args[0]);
     MessageCoding coding =
-        args[2] == "--cp437" ? MessageCoding::kCp437 : MessageCoding::kUtf8;
+        std::find(args.begin(), args.end(), "--cp437") != args.end()
+            ? MessageCoding::kCp437
+            : MessageCoding::kUtf8;
     DumpResult result = dump(args);
     EXPECT_EQ(result.exitStatus, kExitGood);
     EXPECT_EQ(result.output, "");
