@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
-#include "run/run_control.h"
+#include "console/text.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "compiler/message_file_reader.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ std::string shownNumber(std::string_view digits) {
 [[noreturn]] void lineError(Run& run, const CompileState& state,
                             std::string_view reason, std::string_view wrong,
                             std::string_view form) {
-  std::string cause =
-      state.source + " line " + std::to_string(state.lineCount) + ": ";
+  std::string cause = outsideText(state.source) + " line " +
+                      std::to_string(state.lineCount) + ": ";
   cause.append(wrong).append(": ").append(form);
   explainFailure(run, std::move(cause));
   showLineError(run, state.lineCount, reason);

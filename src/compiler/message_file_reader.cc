@@ -199,9 +199,9 @@ void noteOnThisLine(Run& run, const MessageFileReader& reader,
 /// Failure 15, with the file and the line for standard error.
 [[noreturn]] void failLineTooLong(const MessageFileReader& reader) {
   fail(failure::kLineTooLong,
-       reader.path + " line " + std::to_string(reader.linesRead + 1) +
-           ": longer than " + std::to_string(kMaxLineLength) +
-           " bytes: split it into lines");
+       outsideText(reader.path) + " line " +
+           std::to_string(reader.linesRead + 1) + ": longer than " +
+           std::to_string(kMaxLineLength) + " bytes: split it into lines");
 }
 
 /// A file that is no UTF-8 but holds what looks like accented letters of
@@ -322,7 +322,7 @@ std::string lineNotice(std::string_view path, std::int64_t line,
   std::string number = std::to_string(line);
   std::string text;
   text.reserve(path.size() + number.size() + 80);
-  text.append(path).append(" line ").append(number).append(": ");
+  text.append(outsideText(path)).append(" line ").append(number).append(": ");
   for (std::string_view part : what) text.append(part);
   return text;
 }

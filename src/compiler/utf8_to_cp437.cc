@@ -11,27 +11,6 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
 }
 
-/// What a lead byte says: the length of its character, the bits it holds,
-/// and the range its second byte must lie in, which excludes overlong
-/// forms, surrogates and values above U+10FFFF.
-struct Lead {
-  std::size_t length;
-  char32_t bits;
-  std::uint8_t secondLow;
-  std::uint8_t secondHigh;
-};
-
-std::optional<Lead> leadOf(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return Lead{2, byte & 0x1Fu, 0x80, 0xBF};
-  if (byte == 0xE0) return Lead{3, 0x0, 0xA0, 0xBF};
-  if (byte == 0xED) return Lead{3, 0xD, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return Lead{3, byte & 0x0Fu, 0x80, 0xBF};
-  if (byte == 0xF0) return Lead{4, 0x0, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return Lead{4, byte & 0x07u, 0x80, 0xBF};
-  if (byte == 0xF4) return Lead{4, 0x4, 0x80, 0x8F};
-  return std::nullopt;  // a continuation byte, C0, C1 or F5 to FF
-}
-
 }  // namespace
 
 std::size_t asciiLength(std::string_view bytes) {
@@ -52,23 +31,6 @@ std::size_t asciiLength(std::string_view bytes) {
   while (i + 8 <= bytes.size() && !highIn(i, 1)) i += 8;
   while (i < bytes.size() && byteAt(bytes, i) < 0x80) ++i;
   return i;
-}
-
-Utf8Character firstUtf8Character(std::string_view bytes) {
-  std::uint8_t first = byteAt(bytes, 0);
-  if (first < 0x80) return {Utf8Status::kCharacter, first, 1};
-  std::optional<Lead> lead = leadOf(first);
-  if (!lead) return {};
-  char32_t code = lead->bits;
-  for (std::size_t i = 1; i < lead->length; ++i) {
-    if (i >= bytes.size()) return {Utf8Status::kIncomplete, 0, 0};
-    std::uint8_t byte = byteAt(bytes, i);
-    std::uint8_t low = i == 1 ? lead->secondLow : 0x80;
-    std::uint8_t high = i == 1 ? lead->secondHigh : 0xBF;
-    if (byte < low || byte > high) return {};
-    code = (code << 6) | (byte & 0x3Fu);
-  }
-  return {Utf8Status::kCharacter, code, lead->length};
 }
 
 std::optional<std::uint8_t> cp437TextByteOf(char32_t code) {

@@ -11,25 +11,8 @@
 
 #include "console/text.h"
 
-/// What the bytes at the start of a span are, read as UTF-8.
-enum class Utf8Status : std::uint8_t {
-  kCharacter,   ///< one whole character
-  kIncomplete,  ///< the start of a character, cut off by the end of the span
-  kInvalid,     ///< no character: a stray, overlong, surrogate or too large
-};
-
-struct Utf8Character {
-  Utf8Status status = Utf8Status::kInvalid;
-  char32_t code = 0;
-  std::size_t length = 0;  ///< bytes of the character; 0 unless kCharacter
-};
-
 /// How many bytes at the start of `bytes` are ASCII (below 0x80).
 std::size_t asciiLength(std::string_view bytes);
-
-/// The character that `bytes` begin with (which must not be empty), by the
-/// UTF-8 rules of RFC 3629.
-Utf8Character firstUtf8Character(std::string_view bytes);
 
 /// The code page 437 byte that shows `code` in a message text: nothing for
 /// a character that code page 437 lacks or draws only with a control byte

@@ -77,48 +77,4 @@ TEST(Utf8ToCp437, EveryByteFromTheConsoleTableComesBack) {
   }
 }
 
-struct Decoding {
-  std::string bytes;
-  Utf8Status status;
-  char32_t code;
-};
-
-class FirstUtf8CharacterTest : public testing::TestWithParam<Decoding> {};
-
-TEST_P(FirstUtf8CharacterTest, FollowsTheUtf8Rules) {
-  Utf8Character character = firstUtf8Character(GetParam().bytes);
-  EXPECT_EQ(character.status, GetParam().status);
-  if (character.status == Utf8Status::kCharacter) {
-    EXPECT_EQ(character.code, GetParam().code);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, FirstUtf8CharacterTest,
-    testing::Values(
-        Decoding{"A", Utf8Status::kCharacter, 'A'},
-        Decoding{"\xC2\x80", Utf8Status::kCharacter, 0x80},
-        Decoding{"\xDF\xBF", Utf8Status::kCharacter, 0x7FF},
-        Decoding{"\xE0\xA0\x80", Utf8Status::kCharacter, 0x800},
-        Decoding{"\xEF\xBB\xBF", Utf8Status::kCharacter, 0xFEFF},
-        Decoding{"\xF4\x8F\xBF\xBF", Utf8Status::kCharacter, 0x10FFFF},
-        // Cut off by the end of what was read so far.
-        Decoding{"\xE2\x94", Utf8Status::kIncomplete, 0},
-        Decoding{"\xF0\x9F\x98", Utf8Status::kIncomplete, 0},
-        // Code page 437 letters alone are no UTF-8: continuation bytes, and
-        // lead bytes followed by anything but a continuation byte.
-        Decoding{"\x85", Utf8Status::kInvalid, 0},
-        Decoding{"\x8A", Utf8Status::kInvalid, 0},
-        Decoding{"\xC3 ", Utf8Status::kInvalid, 0},
-        Decoding{"\xE2\x94z", Utf8Status::kInvalid, 0},
-        // Overlong forms, surrogates, beyond U+10FFFF, bytes never used.
-        Decoding{"\xC0\xAF", Utf8Status::kInvalid, 0},
-        Decoding{"\xC1\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xE0\x9F\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xF0\x8F\xBF\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xED\xA0\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xF4\x90\x80\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xF5\x80\x80\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xFF", Utf8Status::kInvalid, 0}));
-
 }  // namespace

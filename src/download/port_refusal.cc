@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console/text.h"
 #include "platform/port_variable.h"
 #include "run/failure.h"
 
@@ -206,11 +207,13 @@ std::string heldByText(const std::vector<DeviceHolder>& holders,
   std::vector<std::string> processes;
   for (const DeviceHolder& holder : holders) {
     std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.name.empty()) text += " (" + holder.name + ")";
+    if (!holder.name.empty()) text += " (" + outsideText(holder.name) + ")";
     processes.push_back(text);
   }
   std::string text = "held by " + joined(processes);
-  if (!lockFile.empty()) text += " through the lock file " + lockFile;
+  if (!lockFile.empty()) {
+    text += " through the lock file " + outsideText(lockFile);
+  }
   return text;
 }
 
@@ -221,7 +224,7 @@ std::string noneFoundText(UserTerms terms, const std::string& searched) {
 }
 
 std::string portLabel(int port, const std::string& device) {
-  return "COM" + std::to_string(port) + " (" + device + ")";
+  return "COM" + std::to_string(port) + " (" + outsideText(device) + ")";
 }
 
 std::string portRefusalCause(int port, const std::string& device, bool named,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "console/text.h"
 #include "download/download.h"
 #include "download/port_refusal.h"
 #include "driver/options.h"
@@ -143,7 +144,8 @@ void checkFirstFile(Run& run, std::string_view tail, const RunOptions& options,
         failed.cause = unknownPortCause(*unknown);
       } else if (std::optional<std::string> command =
                      optionsFirstCommand(tail, options)) {
-        failed.cause += "; options go before the name: " + *command;
+        failed.cause +=
+            "; options go before the name: " + outsideText(*command);
       }
       throw;
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "console/text.h"
 #include "image/file_names.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
@@ -68,7 +69,7 @@ FailureCode fileFailureAt(int error, const std::string& path) {
 }
 
 std::string fileCause(const std::string& path, int error) {
-  return path + ": " + systemReason(error);
+  return outsideText(path) + ": " + systemReason(error);
 }
 
 void failFile(int error, const std::string& path) {

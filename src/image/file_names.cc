@@ -115,7 +115,8 @@ std::string finalComponentOf(const std::string& path) {
 
 std::optional<std::string> findFile(const std::string& fullName) {
   if (hasWildcard(fullName)) {
-    fail(failure::kBadFileName, fullName + ": a file name may not hold * or ?");
+    fail(failure::kBadFileName,
+         outsideText(fullName) + ": a file name may not hold * or ?");
   }
   // Windows finds every letter case itself, and knows its own rules of
   // case (beyond ASCII) better than a comparison here would.

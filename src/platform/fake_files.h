@@ -60,6 +60,7 @@ enum class Op {
   kCheckRegular,
   kRewind,
   kOpenInPlace,
+  kCreateReplacing,
 };
 constexpr std::size_t kOpCount = 17;
 
@@ -118,6 +119,8 @@ struct Files {
   bool extensionHidden = false;
   /// The folder relative paths live in, as absolutePath gives it.
   std::string workingFolder = "/srv/liste";
+  /// What utf8FilesTakeAMark answers: false as on Linux.
+  bool utf8FilesTakeAMark = false;
   /// The refusals of renameReplacing that renameRefusalMayPass takes for a
   /// moment's hold by another program: none, as on Linux, unless set
   /// ({EBUSY, EACCES} as on Windows).

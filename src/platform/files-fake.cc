@@ -297,6 +297,8 @@ int absolutePath(const std::string& path, std::string& absolute) {
   return 0;
 }
 
+bool utf8FilesTakeAMark() { return fake::files().utf8FilesTakeAMark; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   if (int error = fake::enter(Op::kLookUp)) return error;
@@ -362,6 +364,23 @@ int openInPlace(const std::string& path, InPlaceAccess access,
   if (!node) return ENOENT;
   if (int error = fake::kindRefusal(*node)) return error;
   return fake::addHandle(node, access != InPlaceAccess::kReadOnly, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  file.close();
+  if (int error = fake::enter(Op::kCreateReplacing)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (node && node->isDirectory) return EISDIR;
+  if (node) {
+    node->bytes.clear();
+  } else {
+    node = std::make_shared<Node>(
+        Node{false, {}, mode & ~fake::files().umask & 07777});
+    fake::files().nodes[normal] = node;
+  }
+  return fake::addHandle(node, true, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

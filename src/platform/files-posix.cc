@@ -113,6 +113,8 @@ int absolutePath(const std::string& path, std::string& absolute) {
   return 0;
 }
 
+bool utf8FilesTakeAMark() { return false; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   struct stat status {};
@@ -143,12 +145,26 @@ int openForReading(const std::string& path, FileHandle& file) {
   return 0;
 }
 
-int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
-  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+namespace {
+
+/// Creates a file for writing, with the flags given beside O_CREAT.
+int createWith(const std::string& path, int flags, unsigned mode,
+               FileHandle& file) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags,
                         static_cast<mode_t>(mode));
   if (descriptor < 0) return errno;
   file = FileHandle(descriptor);
   return 0;
+}
+
+}  // namespace
+
+int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_EXCL, mode, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_TRUNC, mode, file);
 }
 
 int openInPlace(const std::string& path, InPlaceAccess access,

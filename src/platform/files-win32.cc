@@ -229,6 +229,8 @@ int absolutePath(const std::string& path, std::string& absolute) {
   return 0;
 }
 
+bool utf8FilesTakeAMark() { return true; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   std::string name = path.substr(folderPartLength(path));
@@ -313,6 +315,11 @@ int openInPlace(const std::string& path, InPlaceAccess access,
                                                        : GENERIC_READ;
   return openFile(path, rights, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                   file);
+}
+
+int createReplacing(const std::string& path, unsigned, FileHandle& file) {
+  return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

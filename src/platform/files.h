@@ -116,6 +116,10 @@ bool lastExtensionHidden();
 /// working folder), as the system resolves it: realpath on Linux,
 /// GetFullPathNameW on Windows; without a final separator but at a root.
 int absolutePath(const std::string& path, std::string& absolute);
+/// Whether a UTF-8 text file written for editors starts with a byte-order
+/// mark: on Windows, where older Notepad takes a file without one for the
+/// ANSI code page; not on Linux, where the mark would be read as text.
+bool utf8FilesTakeAMark();
 
 /// The system's own look-up of the final component of `path` in its
 /// folder, without listing the folder: `spelled` is that component as the
@@ -147,6 +151,10 @@ enum class InPlaceAccess { kReadWrite, kWriteOnly, kReadOnly };
 /// truncating it (O_RDWR, O_WRONLY or O_RDONLY; on Windows OPEN_EXISTING).
 int openInPlace(const std::string& path, InPlaceAccess access,
                 FileHandle& file);
+/// Creates a file, or empties the one of the name, for writing: a file the
+/// user names to be written, as a shell's ">" writes it (O_CREAT|O_TRUNC|
+/// O_WRONLY; on Windows CREATE_ALWAYS, and the mode is not used).
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file);
 
 /// One read(2) of at most `size` bytes; got is 0 at the end of the file.
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

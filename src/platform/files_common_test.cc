@@ -77,6 +77,26 @@ TEST_F(CommonFilesTest, CreateExclusiveRefusesAnExistingName) {
   EXPECT_EQ(contentOf("DEMO.EPR"), "old");
 }
 
+// As a shell's ">" writes: a new file, or the old one emptied first.
+TEST_F(CommonFilesTest, CreateReplacingWritesANewFileOrEmptiesTheOld) {
+  put("AGAIN.TXT", std::string(1000, 'x'));
+  for (const std::string name : {"AGAIN.TXT", "NEW.TXT"}) {
+    FileHandle file;
+    ASSERT_EQ(createReplacing(in(name), 0644, file), 0) << name;
+    std::size_t written = 0;
+    const std::string bytes = "' coding: utf-8\r\n";
+    ASSERT_EQ(
+        writeAll(file, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                 bytes.size(), written),
+        0);
+    file.close();
+    EXPECT_EQ(contentOf(name), bytes) << name;
+  }
+  FileHandle file;
+  EXPECT_NE(createReplacing(in("gone") + separator + "X.TXT", 0644, file), 0);
+  EXPECT_FALSE(file.isOpen());
+}
+
 TEST_F(CommonFilesTest, RenameReplacesTheOldFileWhole) {
   put("DEMO.EPR", "older and longer");
   put(".DEMO.EPR.1.tmp", "new");

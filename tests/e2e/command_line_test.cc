@@ -126,6 +126,31 @@ TEST(CommandLineEndToEnd, AMistypedPortOrNameGetsWhatToType) {
   }
 }
 
+// A name is one printable piece of its line on standard error, whatever
+// bytes it holds; backslashes stay as they are in a name without such bytes.
+TEST(CommandLineEndToEnd, ANameStaysOnePrintableLineOnStandardError) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"a\nb", "a\\nb"},
+           Case{"\x1b[2J\x1b]0;x\a\\q", "\\x1b[2J\\x1b]0;x\\a\\\\q"},
+           Case{"Citt\xE0", "Citt\\xe0"},
+           Case{"C:\\liste\\Citt\u00E0", "C:\\liste\\Citt\u00E0"},
+       }) {
+    SCOPED_TRACE(c.shown);
+    ScratchFolder folder;
+    const std::string here = fs::canonical(folder.path).string();
+    TerminalSession session(kZolmar, {"/C", c.name}, folder.path);
+    expectErrorScreenAndKey(session, "File non trovato.");
+    EXPECT_EQ(session.standardError(), "zolmar: " + c.shown +
+                                           ".TXT: No such file or directory "
+                                           "in " +
+                                           here + "\n");
+  }
+}
+
 TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/?"}, std::vector<std::string>{"/? "},
