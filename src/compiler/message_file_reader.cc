@@ -154,13 +154,13 @@ bool readUtf16Block(MessageFileReader& reader) {
     makeRoom(reader, 3 * raw.size() / 2 + 8);
     std::size_t got = readFile(reader, raw.data(), raw.size());
     if (got == 0) {
-      if (utf16.haveOddByte || utf16.highSurrogate != 0) {
-        appendUtf8(reader, 0xFFFD);
-        utf16.haveOddByte = false;
-        utf16.highSurrogate = 0;
-        return true;
-      }
-      return false;
+      // A high surrogate and a last byte alone, each a character lost.
+      bool cut = utf16.haveOddByte || utf16.highSurrogate != 0;
+      if (utf16.highSurrogate != 0) appendUtf8(reader, 0xFFFD);
+      if (utf16.haveOddByte) appendUtf8(reader, 0xFFFD);
+      utf16.haveOddByte = false;
+      utf16.highSurrogate = 0;
+      return cut;
     }
     std::size_t filledBefore = reader.filled;
     for (std::size_t i = 0; i < got; ++i) {
@@ -409,6 +409,15 @@ void weighLegacyLines(Run& run, MessageFileReader& reader) {
   if (windows1252) noteWindows1252Guess(run, reader);
 }
 
+/// A weighing that a refused step left unfinished goes on.
+void finishWeighing(Run& run, MessageFileReader& reader) {
+  LegacySurvey::Phase phase = reader.survey.phase;
+  if (phase != LegacySurvey::Phase::kNone &&
+      phase != LegacySurvey::Phase::kDone) {
+    weighLegacyLines(run, reader);
+  }
+}
+
 /// The first pass's bytes read again: whether they are what it read, and
 /// the file's modification time what it was then.
 void endVerifying(MessageFileReader& reader) {
@@ -541,17 +550,14 @@ bool looksLikeUtf16(std::string_view line) {
   bool evenNul = true;
   bool oddNul = true;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    bool nul = line[i] == '\0';
-    (i % 2 == 0 ? evenNul : oddNul) = (i % 2 == 0 ? evenNul : oddNul) && nul;
+    bool& allNul = i % 2 == 0 ? evenNul : oddNul;
+    allNul = allNul && line[i] == '\0';
   }
   return evenNul != oddNul;
 }
 
 Text nextLine(Run& run, MessageFileReader& reader) {
-  if (reader.survey.phase != LegacySurvey::Phase::kNone &&
-      reader.survey.phase != LegacySurvey::Phase::kDone) {
-    weighLegacyLines(run, reader);
-  }
+  finishWeighing(run, reader);
   if (atEndOfData(run, reader)) fail(failure::kReadPastEnd);
   std::size_t ending = 0;
   std::string_view raw;
@@ -674,10 +680,7 @@ void openMessageFile(Run& run, MessageFileReader& reader,
 
 bool atEnd(Run& run, MessageFileReader& reader) {
   return runStep(run, [&] {
-    if (reader.survey.phase != LegacySurvey::Phase::kNone &&
-        reader.survey.phase != LegacySurvey::Phase::kDone) {
-      weighLegacyLines(run, reader);
-    }
+    finishWeighing(run, reader);
     return atEndOfData(run, reader);
   });
 }

@@ -213,7 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "2"),
                   {"1 >\x8A?", "?"},
                   {"DEMO.TXT line 1: U+FFFD has no code page 437 form for a "
-                   "text, written as \"?\""}}));
+                   "text, written as \"?\""}},
+        FileLines{bytes("\xFF\xFE"
+                        "1\0 \0>\0=\xD8"
+                        "x"),
+                  {"1 >??"},
+                  {"DEMO.TXT line 1: 2 characters with no code page 437 form "
+                   "for a text (the first U+FFFD), written as \"?\""}}));
 
 TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
   EXPECT_EQ(linesOf("\x1A"
