@@ -441,15 +441,20 @@ void noteReadInTwoWays(Run& run, const MessageFileReader& reader) {
   std::string legacy = reader.legacyCoding == Coding::kWindows1252
                            ? "Windows-1252"
                            : "code page 437";
-  addNotice(run, reader.path +
-                     ": texts read in two ways: " + std::to_string(ways.utf8) +
-                     " as UTF-8 (the first on "
-                     "line " +
-                     std::to_string(ways.firstUtf8) + "), " +
-                     std::to_string(ways.legacy) + " as " + legacy +
-                     " (the first on line " + std::to_string(ways.firstLegacy) +
-                     "); save the file in one of them, or make its first "
-                     "line \"' coding: utf-8\" (or cp437, windows-1252)");
+  std::string text = reader.path + ": texts read in two ways: ";
+  text.append(std::to_string(ways.utf8))
+      .append(" as UTF-8 (the first on line ")
+      .append(std::to_string(ways.firstUtf8))
+      .append("), ")
+      .append(std::to_string(ways.legacy))
+      .append(" as ")
+      .append(legacy)
+      .append(" (the first on line ")
+      .append(std::to_string(ways.firstLegacy))
+      .append(
+          "); save the file in one of them, or make its first line \"' "
+          "coding: utf-8\" (or cp437, windows-1252)");
+  addNotice(run, std::move(text));
 }
 
 /// At the end of the data: the rest of the first pass's bytes read again
