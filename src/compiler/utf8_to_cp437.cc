@@ -76,13 +76,61 @@ std::optional<std::string_view> plainFormOf(char32_t code) {
   }
 }
 
+namespace {
+
+void appendUnconvertible(ConvertedLine& line, char32_t code) {
+  if (line.unconvertible++ == 0) line.firstUnconvertible = code;
+  line.text.push_back('?');
+}
+
+/// A character beyond ASCII: its byte, else its plain form, else "?".
+void appendCharacter(ConvertedLine& line, char32_t code) {
+  if (std::optional<std::uint8_t> byte = cp437TextByteOf(code)) {
+    line.text.push_back(static_cast<char>(*byte));
+  } else if (std::optional<std::string_view> plain = plainFormOf(code)) {
+    if (line.plain++ == 0) line.firstPlain = code;
+    line.text.append(*plain);
+  } else {
+    appendUnconvertible(line, code);
+  }
+}
+
+bool isAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+bool isWindows1252Letter(std::uint8_t byte) {
+  switch (byte) {
+    case 0xE0:
+    case 0xE8:
+    case 0xE9:
+    case 0xEC:
+    case 0xF2:
+    case 0xF9:
+    case 0xC0:
+    case 0xC8:
+    case 0xC9:
+    case 0xCC:
+    case 0xD2:
+    case 0xD9:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isCp437Letter(std::uint8_t byte) {
+  return (byte >= 0x80 && byte <= 0x9A && byte != 0x92) ||
+         (byte >= 0xA0 && byte <= 0xA5);
+}
+
+}  // namespace
+
 ConvertedLine utf8ToCp437(std::string_view utf8) {
   ConvertedLine line;
   line.text.reserve(utf8.size());
-  auto unconvertible = [&](char32_t code) {
-    if (line.unconvertible++ == 0) line.firstUnconvertible = code;
-    line.text.push_back('?');
-  };
   std::size_t i = 0;
   while (i < utf8.size()) {
     std::size_t ascii = asciiLength(utf8.substr(i));
@@ -91,22 +139,49 @@ ConvertedLine utf8ToCp437(std::string_view utf8) {
     if (i == utf8.size()) break;
     Utf8Character character = firstUtf8Character(utf8.substr(i));
     if (character.status != Utf8Status::kCharacter) {
-      unconvertible(0xFFFD);  // the replacement character names the stray
+      appendUnconvertible(line,
+                          0xFFFD);  // the replacement character names the stray
       ++i;
       continue;
     }
     i += character.length;
-    if (std::optional<std::uint8_t> byte = cp437TextByteOf(character.code)) {
-      line.text.push_back(static_cast<char>(*byte));
-    } else if (std::optional<std::string_view> plain =
-                   plainFormOf(character.code)) {
-      if (line.plain++ == 0) line.firstPlain = character.code;
-      line.text.append(*plain);
+    appendCharacter(line, character.code);
+  }
+  return line;
+}
+
+ConvertedLine windows1252ToCp437(std::string_view bytes) {
+  ConvertedLine line;
+  line.text.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      line.text.push_back(c);
     } else {
-      unconvertible(character.code);
+      appendCharacter(line, windows1252ToUnicode(byte));
     }
   }
   return line;
+}
+
+CodePageEvidence evidenceIn(std::string_view text) {
+  CodePageEvidence evidence;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte < 0x80) continue;
+    std::uint8_t before = i > 0 ? static_cast<std::uint8_t>(text[i - 1]) : 0;
+    std::uint8_t after =
+        i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
+    bool besideLetter = isAsciiLetter(before) || isAsciiLetter(after);
+    if ((besideLetter && isWindows1252Letter(byte)) ||
+        (byte == 0xB0 && isDigit(before))) {
+      ++evidence.windows1252;
+    } else if ((besideLetter && isCp437Letter(byte)) ||
+               (byte == 0xF8 && isDigit(before))) {
+      ++evidence.cp437;
+    }
+  }
+  return evidence;
 }
 
 std::string codePointName(char32_t code) {

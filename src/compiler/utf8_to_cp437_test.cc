@@ -77,4 +77,56 @@ TEST(Utf8ToCp437, EveryByteFromTheConsoleTableComesBack) {
   }
 }
 
+TEST(Windows1252ToCp437, ConvertsEachCharacterAsUtf8TextsAre) {
+  ConvertedLine line =
+      windows1252ToCp437("Citt\xE0 \xB0\xAB\xBB \x80 \x92\x81");
+  EXPECT_EQ(line.text, "Citt\x85 \xF8\xAE\xAF EUR '?");
+  EXPECT_EQ(line.plain, 2u);
+  EXPECT_EQ(line.firstPlain, U'\u20AC');
+  EXPECT_EQ(line.unconvertible, 1u);
+  EXPECT_EQ(line.firstUnconvertible, U'\uFFFD');
+}
+
+TEST(EvidenceIn, CountsLettersBesideLettersAndDegreesAfterDigits) {
+  struct Case {
+    std::string text;
+    std::int64_t windows1252;
+    std::int64_t cp437;
+  };
+  const Case cases[] = {
+      {"200\xB0"
+       "C",
+       1, 0},
+      {"Velocit\xE0", 1, 0},
+      {"per\xF2 \xE8 cos\xEC", 2, 0},
+      {"PERCH\xC8", 1, 0},
+      {"CITT\xC0", 1, 0},
+      {"\xC8 pronta", 0, 0},  // a letter alone counts for neither
+      {"200\xF8"
+       "C",
+       0, 1},
+      {"Velocit\x85", 0, 1},
+      {"per\x95 \x8A cos\x8D", 0, 2},
+      {"ma\xA4"
+       "ana",
+       0, 1},
+      // Letters in both code pages, and signs anywhere, count for neither.
+      {"dell\x92"
+       "acqua",
+       0, 0},
+      {"gr\xE1"
+       "fico",
+       0, 0},
+      {"\xAB"
+       "Avanti\xBB 5\x80 \xB0 x\xF8",
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    CodePageEvidence evidence = evidenceIn(c.text);
+    EXPECT_EQ(evidence.windows1252, c.windows1252);
+    EXPECT_EQ(evidence.cp437, c.cp437);
+  }
+}
+
 }  // namespace
