@@ -45,7 +45,7 @@ foreach(program IN LISTS zolmar_windows_programs)
             -DPAGE=${page} -DWINDOWS_PAGE=${windows_page} -DTEXT=${text}
             -DHTML=${html} -P ${CMAKE_CURRENT_LIST_DIR}/WindowsManPage.cmake
     DEPENDS ${page} ${CMAKE_CURRENT_LIST_DIR}/WindowsManPage.cmake
-            ${CMAKE_CURRENT_LIST_DIR}/ascii-stand-ins.tmac
+            ${CMAKE_CURRENT_LIST_DIR}/ascii-names.tmac
     COMMENT "Rendering the manual page ${program}.1 as text and HTML"
     VERBATIM)
   list(APPEND zolmar_page_renderings ${text} ${html})

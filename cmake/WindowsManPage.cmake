@@ -1,9 +1,11 @@
 # Renders a manual page for the Windows zip, as a Windows reader wants it:
 # its WINDOWS section first (after the synopsis), then the rest; as HTML,
 # in UTF-8 (mandoc), and as plain text in ASCII with CR LF line ends
-# (groff), which Notepad and cmd's `type` both show as it is. In the text
-# each character beyond ASCII is the stand-in the screens use under LANG=C
-# (ascii-stand-ins.tmac); a character without one fails, as does any warning.
+# (groff), which Notepad and cmd's `type` both show as it is, whatever the
+# code page. In the text each character beyond ASCII is named in angle
+# brackets, <a with grave accent> (ascii-names.tmac), since the sentences
+# that hold such characters are about them; a character without a name
+# fails, as does any warning.
 #
 #   cmake -DGROFF=groff -DMANDOC=mandoc -DPAGE=zolmar.1 -DWINDOWS_PAGE=w/zolmar.1
 #         -DTEXT=zolmar.txt -DHTML=zolmar.html -P WindowsManPage.cmake
@@ -44,7 +46,7 @@ endif()
 get_filename_component(here ${CMAKE_SCRIPT_MODE_FILE} DIRECTORY)
 execute_process(
   COMMAND ${GROFF} -man -Tascii -ww -P-c -P-b -P-u -P-o
-          -M${here} -mascii-stand-ins ${WINDOWS_PAGE}
+          -M${here} -mascii-names ${WINDOWS_PAGE}
   OUTPUT_VARIABLE text
   ERROR_VARIABLE warnings
   RESULT_VARIABLE result)

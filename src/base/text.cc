@@ -1,9 +1,69 @@
 #include "base/text.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
+
+/// What a lead byte says: the length of its character, the bits it holds,
+/// and the range its second byte must lie in, which excludes overlong
+/// forms, surrogates and values above U+10FFFF.
+struct Lead {
+  std::size_t length;
+  char32_t bits;
+  std::uint8_t secondLow;
+  std::uint8_t secondHigh;
+};
+
+std::optional<Lead> leadOf(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return Lead{2, byte & 0x1Fu, 0x80, 0xBF};
+  if (byte == 0xE0) return Lead{3, 0x0, 0xA0, 0xBF};
+  if (byte == 0xED) return Lead{3, 0xD, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return Lead{3, byte & 0x0Fu, 0x80, 0xBF};
+  if (byte == 0xF0) return Lead{4, 0x0, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return Lead{4, byte & 0x07u, 0x80, 0xBF};
+  if (byte == 0xF4) return Lead{4, 0x4, 0x80, 0x8F};
+  return std::nullopt;  // a continuation byte, C0, C1 or F5 to FF
+}
+
+std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
+  return static_cast<std::uint8_t>(bytes[i]);
+}
+
+bool isControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+/// A piece of a text: one UTF-8 character, or one byte that starts none.
+struct Piece {
+  std::size_t length;
+  bool unprintable;  ///< a control, C1 control or a byte that is not UTF-8
+};
+
+Piece pieceAt(std::string_view text, std::size_t i) {
+  std::uint8_t byte = byteAt(text, i);
+  if (byte < 0x80) return {1, isControl(byte)};
+  Utf8Character character = firstUtf8Character(text.substr(i));
+  if (character.status != Utf8Status::kCharacter) return {1, true};
+  return {character.length, character.code <= 0x9F};
+}
+
+bool isPrintable(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    Piece piece = pieceAt(text, i);
+    if (piece.unprintable) return false;
+    i += piece.length;
+  }
+  return true;
+}
+
+/// A byte as a C escape: the named ones as their letters, others "\xNN".
+std::string escapeOf(std::uint8_t byte) {
+  constexpr std::string_view kNamed = "abtnvfr";  // 0x07 to 0x0D
+  if (byte >= 0x07 && byte <= 0x0D) return {'\\', kNamed[byte - 0x07]};
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned>(byte));
+  return text;
+}
 
 /// The code page 437 lower-case letters that have an upper-case twin.
 std::uint8_t upperTwin(std::uint8_t byte) {
@@ -57,4 +117,37 @@ std::string hexByte(std::uint8_t byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
   return text;
+}
+
+Utf8Character firstUtf8Character(std::string_view bytes) {
+  std::uint8_t first = byteAt(bytes, 0);
+  if (first < 0x80) return {Utf8Status::kCharacter, first, 1};
+  std::optional<Lead> lead = leadOf(first);
+  if (!lead) return {};
+  char32_t code = lead->bits;
+  for (std::size_t i = 1; i < lead->length; ++i) {
+    if (i >= bytes.size()) return {Utf8Status::kIncomplete, 0, 0};
+    std::uint8_t byte = byteAt(bytes, i);
+    std::uint8_t low = i == 1 ? lead->secondLow : 0x80;
+    std::uint8_t high = i == 1 ? lead->secondHigh : 0xBF;
+    if (byte < low || byte > high) return {};
+    code = (code << 6) | (byte & 0x3Fu);
+  }
+  return {Utf8Status::kCharacter, code, lead->length};
+}
+
+std::string outsideText(std::string_view text) {
+  if (isPrintable(text)) return std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    Piece piece = pieceAt(text, i);
+    std::string_view bytes = text.substr(i, piece.length);
+    if (piece.unprintable) {
+      for (char byte : bytes) out += escapeOf(static_cast<std::uint8_t>(byte));
+    } else {
+      out += bytes == "\\" ? "\\\\" : bytes;
+    }
+    i += piece.length;
+  }
+  return out;
 }

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
 #include "console/run_control.h"
+#include "base/text.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "compiler/message_file_reader.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ struct CompileState {
   int highestMessage = -1;
   /// Per message, the line that first defined it (0: none yet).
   std::array<std::int64_t, kMessageCount> definedOn{};
+  int slaveGiven = 0;           ///< the slave number a line gave (0: none yet)
+  bool looksLikeUtf16 = false;  ///< the file's first line does
 };
 
 constexpr std::string_view kSlaveForm =
@@ -55,11 +58,24 @@ std::string shownNumber(std::string_view digits) {
 [[noreturn]] void lineError(Run& run, const CompileState& state,
                             std::string_view reason, std::string_view wrong,
                             std::string_view form) {
-  std::string cause =
-      state.source + " line " + std::to_string(state.lineCount) + ": ";
+  std::string cause = outsideText(state.source) + " line " +
+                      std::to_string(state.lineCount) + ": ";
   cause.append(wrong).append(": ").append(form);
+  if (state.looksLikeUtf16) {
+    // Its lines are its characters with NULs between: nothing else in it
+    // would help.
+    cause = state.source +
+            " looks like UTF-16 without a byte-order mark: save it as UTF-8";
+  }
   explainFailure(run, std::move(cause));
   showLineError(run, state.lineCount, reason);
+}
+
+void noteSlaveAgain(Run& run, const CompileState& state, int slave) {
+  std::string now = std::to_string(slave);
+  noteOnLine(run, state.source, state.lineCount, "SLAVE given again",
+             {"SLAVE given again (", std::to_string(state.slaveGiven), ", now ",
+              now, "): the terminal gets ", now});
 }
 
 void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
@@ -75,7 +91,10 @@ void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
             : std::string("the slave number is not a number");
     lineError(run, state, kBadSlave, wrong, kSlaveForm);
   }
-  setSlave(state.image, numberValue(words.word2));
+  int slave = numberValue(words.word2);
+  if (state.slaveGiven != 0) noteSlaveAgain(run, state, slave);
+  state.slaveGiven = slave;
+  setSlave(state.image, slave);
 }
 
 void messageStatement(Run& run, CompileState& state, const LineTokens& words,
@@ -137,7 +156,9 @@ void compile(Run& run, const std::string& fileName) {
   moveCursor(run, 24, 1);
   writeText(run, "LINEA = ");
   while (!atEnd(run, reader)) {
-    compileLine(run, state, readLine(run, reader));
+    Text line = readLine(run, reader);
+    state.looksLikeUtf16 = reader.firstLineLooksUtf16;
+    compileLine(run, state, line);
   }
   closeMessageFile(reader);
   finishPageCount(state.image, state.highestMessage);

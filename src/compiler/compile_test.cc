@@ -87,6 +87,42 @@ TEST_F(CompileTest, NoticesNameTheLineOfEachCutTextAndRedefinition) {
       "zolmar: demo.txt line 3: "));
 }
 
+TEST_F(CompileTest, ASlaveNumberGivenAgainIsNoted) {
+  fake::files().addFile("DEMO.TXT",
+                        "SLAVE 7\r\n1 >x\r\nslave 9\r\nSLAVE 9\r\n");
+  compile(run, "DEMO");
+  EXPECT_EQ(fake::files().bytesOf("DEMO.EPR").at(1), 9);
+  EXPECT_EQ(run.notices,
+            (std::vector<std::string>{
+                "DEMO.TXT line 3: SLAVE given again (7, now 9): the terminal "
+                "gets 9",
+                "DEMO.TXT line 4: SLAVE given again (9, now 9): the terminal "
+                "gets 9"}));
+}
+
+TEST_F(CompileTest, UnmarkedUtf16KeepsItsLineErrorAndSaysWhatItIs) {
+  const std::string kCause =
+      "DEMO.TXT looks like UTF-16 without a byte-order mark: save it as UTF-8";
+  const std::string little(
+      "S\0L\0A\0V\0E\0 \0"
+      "1\0\r\0\n\0",
+      20);
+  const std::string big(
+      "\0S\0L\0A\0V\0E\0 \0"
+      "1\0\r\0\n",
+      19);
+  const std::string comment("'\0 \0x\0\r\0\n\0", 10);
+  for (const std::string& file : {little, big, comment}) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    fake::resetFiles();
+    startRun();
+    int line = file == comment ? 2 : 1;
+    EXPECT_EQ(failingMessage(file), "Errore: (LINEA = " + std::to_string(line) +
+                                        "): Istruzione non valida.");
+    EXPECT_EQ(run.notices, std::vector<std::string>{kCause});
+  }
+}
+
 TEST_F(CompileTest, CompileWithoutNoticesWritesNothingToStandardError) {
   fake::files().addFile(
       "DEMO.TXT", "SLAVE 2\r\n1 >" + std::string(32, 'x') + "\r\n2 >x\r\n");

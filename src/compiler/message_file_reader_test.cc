@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/message_corpus.h"
 #include "support/message_file_rules.h"
 #include "support/run_fixture.h"
 
@@ -66,10 +67,20 @@ TEST_P(LineEndTest, GivesTheLinesAndNotices) {
   EXPECT_EQ(notices, GetParam().notices);
 }
 
-const std::string kLatin1 =
-    "DEMO.TXT line 1: byte 0xE0 after a letter shows on the terminal as "
-    "U+03B1 (in Windows-1252 and Latin-1 it is U+00E0); 1 line holds such "
-    "bytes: if this file was saved as ANSI or Latin-1, save it as UTF-8";
+/// The bytes of a literal that holds NULs.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+/// The notice of a file whose legacy texts read as Windows-1252.
+std::string guessNotice(int line, const std::string& texts) {
+  return "DEMO.TXT line " + std::to_string(line) +
+         ": read as Windows-1252 (ANSI), as its accented letters stand: " +
+         texts +
+         " not in UTF-8, from this line on; to say so, make the first line "
+         "\"' coding: windows-1252\"";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LineEndTest,
@@ -99,18 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\xEF\xBB"
                    "A"},
                   {}},
-        FileLines{"a\n\xEF\xBB\xBF",
-                  {"a", "?"},
+        FileLines{"a\n1 >\xEF\xBB\xBF",
+                  {"a", "1 >?"},
                   {"DEMO.TXT line 2: U+FEFF has no code page 437 form for a "
                    "text, written as \"?\""}},
-        // Valid UTF-8 data with a character beyond ASCII is converted,
-        // comment lines included, with every line end, and quietly where
-        // every character has its code page 437 byte.
+        // A valid UTF-8 line is converted, comment lines included, with
+        // every line end, and quietly where every character has its code
+        // page 437 byte.
         FileLines{"1 >\xC3\xA0 \xC3\xA8\r\n' \xC3\xB9\r\n",
                   {"1 >\x85 \x8A", "' \x97"},
                   {}},
         FileLines{"\xC3\xA0\n\xE2\x94\x9C\n", {"\x85", "\xC3"}, {}},
-        // The others in their plain forms, else as "?", each noted.
+        // The others in their plain forms, else as "?", each noted where
+        // it stands in a text, never in a comment.
         FileLines{"1 >\xE2\x82\xAC\xE2\x86\x92\r2 >\xF0\x9F\x98\x80",
                   {"1 >EUR?", "2 >?"},
                   {"DEMO.TXT line 1: U+20AC has no code page 437 form for a "
@@ -119,41 +131,95 @@ INSTANTIATE_TEST_SUITE_P(
                    "text, written as \"?\"",
                    "DEMO.TXT line 2: U+1F600 has no code page 437 form for a "
                    "text, written as \"?\""}},
-        FileLines{"\xE2\x80\x9CS\xC3\x8C\xE2\x80\x9D\xE2\x80\xA6\n",
-                  {"\"SI'\"..."},
+        FileLines{"1 >\xE2\x80\x9CS\xC3\x8C\xE2\x80\x9D\xE2\x80\xA6\n"
+                  "' \xE2\x82\xAC\n",
+                  {"1 >\"SI'\"...", "' EUR"},
                   {"DEMO.TXT line 1: 4 characters with no code page 437 "
                    "form for a text written in plain forms (the first "
                    "U+201C as \"\"\")"}},
         // Only the data counts: what follows 0x1A is never read.
         FileLines{"\xC3\xA0\r\x1A\x85", {"\x85"}, {}},
-        // Data that is not valid UTF-8 anywhere keeps its bytes, also
-        // where a part of it would pass; so does a cut-off character.
-        FileLines{"\xC3\xA0\r\n\x85\r\n", {"\xC3\xA0", "\x85"}, {}},
-        FileLines{"\xC3\xA0\r\xC3", {"\xC3\xA0", "\xC3"}, {}},
-        FileLines{"\xC3\xA0\r\xC3\x1A\xA0", {"\xC3\xA0", "\xC3"}, {}},
-        // Accented letters as Windows-1252 and Latin-1 write them: one
-        // notice for the file, at its first, with the count of lines.
-        FileLines{"1 >Velocit\xE0\r\n", {"1 >Velocit\xE0"}, {kLatin1}},
-        FileLines{"1 >Citt\xE0 alta\n2 >Perch\xE9\x1A",
-                  {"1 >Citt\xE0 alta", "2 >Perch\xE9"},
-                  {"DEMO.TXT line 1: byte 0xE0 after a letter shows on the "
-                   "terminal as U+03B1 (in Windows-1252 and Latin-1 it is "
-                   "U+00E0); 2 lines hold such bytes: if this file was saved "
-                   "as ANSI or Latin-1, save it as UTF-8"}},
+        // Each line by what it holds: a line that is not UTF-8 keeps its
+        // code page 437 bytes beside a UTF-8 one; so does a cut-off
+        // character.
+        FileLines{"\xC3\xA0\r\n\x85\r\n", {"\x85", "\x85"}, {}},
+        FileLines{"\xC3\xA0\r\xC3", {"\x85", "\xC3"}, {}},
+        FileLines{"\xC3\xA0\r\xC3\x1A\xA0", {"\x85", "\xC3"}, {}},
+        // Texts whose letters stand where Windows-1252 has them are read
+        // as Windows-1252, with one notice that counts them.
+        FileLines{"1 >Velocit\xE0\r\n",
+                  {"1 >Velocit\x85"},
+                  {guessNotice(1, "1 text")}},
+        FileLines{"' Citt\xE0\n1 >Citt\xE0 alta\n2 >Perch\xE9 \x80\x1A",
+                  {"' Citt\x85", "1 >Citt\x85 alta", "2 >Perch\x82 EUR"},
+                  {guessNotice(2, "2 texts"),
+                   "DEMO.TXT line 3: U+20AC has no code page 437 form for a "
+                   "text, written as \"EUR\""}},
+        // Comments and other lines decide nothing; neither do bytes that
+        // stand apart from letters and digits.
         FileLines{"\n\rQUALIT\xC0\tOK \xE8\xE8 L\xC0L\xC8x",
                   {"", "", "QUALIT\xC0\tOK \xE8\xE8 L\xC0L\xC8x"},
-                  {"DEMO.TXT line 3: byte 0xC0 after a letter shows on the "
-                   "terminal as U+2514 (in Windows-1252 and Latin-1 it is "
-                   "U+00C0); 1 line holds such bytes: if this file was saved "
-                   "as ANSI or Latin-1, save it as UTF-8"}},
-        // Not between letters, or below 0xC0: code page 437 as it stands.
-        FileLines{"\xE0x\r5\xE0x\rx\xE0"
-                  "5\rx\xBF\r",
-                  {"\xE0x", "5\xE0x",
-                   "x\xE0"
-                   "5",
-                   "x\xBF"},
-                  {}}));
+                  {}},
+        FileLines{"1 >\xE0 x\r2 >5\xE0 \r3 >x \xBF\r",
+                  {"1 >\xE0 x", "2 >5\xE0 ", "3 >x \xBF"},
+                  {}},
+        // A tie leaves code page 437.
+        FileLines{"1 >Citt\xE0\r\n2 >Citt\x85\r\n",
+                  {"1 >Citt\xE0", "2 >Citt\x85"},
+                  {}},
+        // A declaration in one of the first two lines fixes the reading.
+        FileLines{"' coding: cp437\r\n1 >\xC3\xA0 Citt\xE0\r\n",
+                  {"' coding: cp437", "1 >\xC3\xA0 Citt\xE0"},
+                  {}},
+        FileLines{"SLAVE 2\n' -*- Coding: UTF-8-unix -*-\n1 >\x85\n",
+                  {"SLAVE 2", "' -*- Coding: UTF-8-unix -*-", "1 >?"},
+                  {"DEMO.TXT line 3: U+FFFD has no code page 437 form for a "
+                   "text, written as \"?\""}},
+        FileLines{"\xEF\xBB\xBF' vim: set coding=windows-1252 :\r1 >\x85\xB0\r",
+                  {"' vim: set coding=windows-1252 :", "1 >...\xF8"},
+                  {"DEMO.TXT line 2: U+2026 has no code page 437 form for a "
+                   "text, written as \"...\""}},
+        // The first line of a file that an earlier zolmar-dump wrote.
+        FileLines{"' Image A.EPR as a message file, by zolmar-dump; code page "
+                  "437 (\x85 = a grave)\r\n1 >\xC3\xA0\r\n",
+                  {"' Image A.EPR as a message file, by zolmar-dump; code page "
+                   "437 (\x85 = a grave)",
+                   "1 >\xC3\xA0"},
+                  {}},
+        // Not a declaration: on line 3, outside a comment, another name.
+        FileLines{"\n\n' coding: windows-1252\n1 >\x85\n",
+                  {"", "", "' coding: windows-1252", "1 >\x85"},
+                  {}},
+        FileLines{"1 >coding: windows-1252 \x85\n",
+                  {"1 >coding: windows-1252 \x85"},
+                  {}},
+        FileLines{"' coding: latin-1\n1 >Citt\x85\n",
+                  {"' coding: latin-1", "1 >Citt\x85"},
+                  {}},
+        // UTF-16 with either mark, decoded and read as UTF-8; a lone
+        // surrogate and a last byte alone are characters with no form.
+        FileLines{bytes("\xFF\xFE"
+                        "1\0 \0>\0\xE0\0\xAC\x20\r\0\n\0"
+                        "2\0 \0>\0=\xD8\0\xDE\x1A\0x\0"),
+                  {"1 >\x85"
+                   "EUR",
+                   "2 >?"},
+                  {"DEMO.TXT line 1: U+20AC has no code page 437 form for a "
+                   "text, written as \"EUR\"",
+                   "DEMO.TXT line 2: U+1F600 has no code page 437 form for a "
+                   "text, written as \"?\""}},
+        FileLines{bytes("\xFE\xFF\0"
+                        "1\0 \0>\0\xE8\xD8\0\0\n"
+                        "2"),
+                  {"1 >\x8A?", "?"},
+                  {"DEMO.TXT line 1: U+FFFD has no code page 437 form for a "
+                   "text, written as \"?\""}},
+        FileLines{bytes("\xFF\xFE"
+                        "1\0 \0>\0=\xD8"
+                        "x"),
+                  {"1 >??"},
+                  {"DEMO.TXT line 1: 2 characters with no code page 437 form "
+                   "for a text (the first U+FFFD), written as \"?\""}}));
 
 TEST_F(MessageFileReaderTest, EndOfDataMarkStopsTheReadingForGood) {
   EXPECT_EQ(linesOf("\x1A"
@@ -189,29 +255,172 @@ TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
   EXPECT_EQ(linesOf(head + "\x1A"
                            "y\r"),
             with({}));
-  // A UTF-8 character cut by the edge.
+  // A UTF-8 character cut by the edge, converted whatever the other lines
+  // hold.
   std::string cut = head.substr(0, edge - 1) + "\xC3\xA0";
   Lines converted = before;
   converted.back() += "\x85";
   EXPECT_EQ(linesOf(cut + "\r"), converted);
-  Lines kept = before;
-  kept.back() += "\xC3\xA0";
-  kept.push_back("\x85");
-  EXPECT_EQ(linesOf(cut + "\r\x85"), kept);
+  converted.push_back("\x85");
+  EXPECT_EQ(linesOf(cut + "\r\x85"), converted);
 }
 
 TEST_F(MessageFileReaderTest, TheWholeDataDecidesWhateverItsLength) {
-  // The byte that makes the data no UTF-8 lies far beyond the first byte
-  // beyond ASCII (further than any reader's block, or 4 MiB).
+  // The evidence that makes the legacy texts Windows-1252 lies far beyond
+  // the first of them (further than any reader's block, or 4 MiB).
   std::string lines;
   while (lines.size() < 5 * 1024 * 1024) lines += "' comment line\n";
-  std::string utf8 = "1 >\xC3\xA0\n" + lines;
-  EXPECT_EQ(linesOf(utf8)[0], "1 >\x85");
+  std::string start = "1 >\xC3\xA0\n2 >Velocit\x85\n" + lines;
+  Lines cp437 = linesOf(start);
+  EXPECT_EQ(cp437[0], "1 >\x85");
+  EXPECT_EQ(cp437[1], "2 >Velocit\x85");
   fake::resetFiles();
-  Lines kept = linesOf(utf8 + "\x85\r");
-  EXPECT_EQ(kept.size(), lines.size() / 15 + 2);
-  EXPECT_EQ(kept[0], "1 >\xC3\xA0");
-  EXPECT_EQ(run.notices, std::vector<std::string>{});
+  startRun();
+  Lines windows1252 = linesOf(start + "3 >Citt\xE0 e per\xF2\r");
+  EXPECT_EQ(windows1252.size(), lines.size() / 15 + 3);
+  EXPECT_EQ(windows1252[1], "2 >Velocit...");
+  EXPECT_EQ(windows1252.back(), "3 >Citt\x85 e per\x95");
+  EXPECT_EQ(run.notices[0], guessNotice(2, "2 texts"));
+}
+
+TEST_F(MessageFileReaderTest, EveryFileOfTheCorpusIsReadTheRightWay) {
+  const std::string kGuess = "read as Windows-1252 (ANSI)";
+  for (const CorpusList& list : corpusLists()) {
+    for (SavedAs as :
+         {SavedAs::kCp437, SavedAs::kWindows1252, SavedAs::kUtf8}) {
+      SCOPED_TRACE(list.name + " saved as " +
+                   std::to_string(static_cast<int>(as)));
+      std::optional<std::string> file = fileOf(list, as);
+      if (!file) {
+        EXPECT_TRUE(as == SavedAs::kCp437 && list.name == "FORNO");
+        continue;
+      }
+      startRun();
+      fake::resetFiles();
+      Lines lines = linesOf(*file);
+      EXPECT_EQ(lines, textsOf(list));
+      bool guessed = !run.notices.empty() &&
+                     run.notices[0].find(kGuess) != std::string::npos;
+      EXPECT_EQ(guessed, as == SavedAs::kWindows1252);
+      if (as == SavedAs::kCp437) {
+        // As the DOS tool read it: every byte kept, nothing to say.
+        EXPECT_EQ(lines, dosLinesOf(*file).lines);
+        EXPECT_EQ(run.notices, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST_F(MessageFileReaderTest, ShortTextsAreReadTheRightWayAlone) {
+  struct Case {
+    std::string text;
+    std::vector<SavedAs> savedAs;
+  };
+  const Case cases[] = {
+      {"200°C", {SavedAs::kCp437, SavedAs::kWindows1252}},
+      {"Velocità", {SavedAs::kCp437, SavedAs::kWindows1252}},
+      {"però è così", {SavedAs::kCp437, SavedAs::kWindows1252}},
+      {"PERCHÈ", {SavedAs::kWindows1252}},
+      {"CITTÀ", {SavedAs::kWindows1252}},
+  };
+  for (const Case& c : cases) {
+    for (SavedAs as : c.savedAs) {
+      SCOPED_TRACE(c.text + " saved as " +
+                   std::to_string(static_cast<int>(as)));
+      startRun();
+      fake::resetFiles();
+      std::string line = "1 >" + c.text;
+      EXPECT_EQ(linesOf(*savedAs(line, as) + "\r\n"),
+                Lines{utf8ToCp437(line).text});
+    }
+  }
+}
+
+TEST_F(MessageFileReaderTest, ALineAddedOnAnotherPcIsReadItsOwnWay) {
+  // A line added to a UTF-8 file on an old PC, and one added in nano to a
+  // code page 437 file.
+  const CorpusList& pressa = corpusLists()[0];
+  Lines added = linesOf(*fileOf(pressa, SavedAs::kUtf8) +
+                        "70 >Temperatura 200\xB0"
+                        "C\n");
+  Lines expected = textsOf(pressa);
+  expected.push_back(
+      "70 >Temperatura 200\xF8"
+      "C");
+  EXPECT_EQ(added, expected);
+  EXPECT_EQ(run.notices.size(), 2u);  // the guess, the two ways
+
+  const CorpusList& confez = corpusLists()[2];
+  startRun();
+  fake::resetFiles();
+  added = linesOf(*fileOf(confez, SavedAs::kCp437) +
+                  "70 >Velocit\xC3\xA0 ridotta\n");
+  expected = textsOf(confez);
+  expected.push_back("70 >Velocit\x85 ridotta");
+  EXPECT_EQ(added, expected);
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{
+                "DEMO.TXT: texts read in two ways: 1 as UTF-8 (the first on "
+                "line 13), 10 as code page 437 (the first on line 3); save "
+                "the file in one of them, or make its first line \"' coding: "
+                "utf-8\" (or cp437, windows-1252)"});
+}
+
+TEST_F(MessageFileReaderTest, TextsReadInTwoWaysAreNotedOnce) {
+  const std::string kTwoWays =
+      "DEMO.TXT: texts read in two ways: 2 as UTF-8 (the first on line 2), "
+      "1 as ";
+  const std::string kWayOut =
+      "; save the file in one of them, or make its first line \"' coding: "
+      "utf-8\" (or cp437, windows-1252)";
+  struct Case {
+    std::string file;
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"' \x85\n1 >Citt\xC3\xA0\n2 >Temperatura 200\xF8"
+       "C\n3 >\xC3\xA8\n",
+       {kTwoWays + "code page 437 (the first on line 3)" + kWayOut}},
+      {"' \x85\n1 >Citt\xC3\xA0\n2 >Temperatura 200\xB0"
+       "C\n3 >\xC3\xA8\n",
+       {guessNotice(3, "1 text"),
+        kTwoWays + "Windows-1252 (the first on line 3)" + kWayOut}},
+      // Comments are read the same way but make no file two.
+      {"' \x85\n1 >Citt\xC3\xA0\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    startRun();
+    linesWithEveryReadSize(c.file);
+    EXPECT_EQ(notices, c.notices);
+  }
+}
+
+TEST_F(MessageFileReaderTest, AFileChangedBetweenThePassesIsNoted) {
+  // The file changes after the first pass over its legacy lines read it:
+  // in its bytes, its length, or its modification time alone.
+  const std::string before = "1 >Citt\x85\r\n2 >x\r\n";
+  for (const std::string& after :
+       {std::string("1 >Citt\x85\r\n2 >y\r\n"), std::string("1 >Citt\x85\r\n"),
+        before + "3 >z\r\n", before}) {
+    SCOPED_TRACE(testing::PrintToString(after));
+    fake::resetFiles();
+    startRun();
+    fake::files().addFile("DEMO.TXT", before);
+    MessageFileReader reader;
+    openMessageFile(run, reader, "DEMO");
+    ASSERT_FALSE(atEnd(run, reader));  // the whole file held in the block
+    ASSERT_EQ(readLine(run, reader), "1 >Citt\x85");  // the first pass
+    fake::Node& node = fake::files().nodeOf("DEMO.TXT");
+    node.bytes.assign(after.begin(), after.end());
+    ++node.modifiedNs;
+    Lines lines;
+    while (!atEnd(run, reader)) lines.push_back(readLine(run, reader));
+    closeMessageFile(reader);
+    EXPECT_EQ(run.notices, std::vector<std::string>{
+                               "DEMO.TXT changed while it was read: compile "
+                               "again"});
+  }
 }
 
 TEST_F(MessageFileReaderTest, RandomFilesFollowTheRulesAndDosFilesTheOldOne) {
@@ -312,8 +521,8 @@ TEST_F(MessageFileReaderTest, OpenFailuresShowTheirScreens) {
     });
   };
   EXPECT_EQ(openMessage("DEMO"), "File non trovato.");
-  EXPECT_EQ(run.notices,
-            std::vector<std::string>{"DEMO.TXT: No such file or directory"});
+  EXPECT_EQ(run.notices, std::vector<std::string>{
+                             "DEMO.TXT: No such file or directory in /srv/liste"});
   EXPECT_EQ(openMessage(""), "File non trovato.");
   EXPECT_EQ(openMessage("gone/DEMO"), "File non trovato.");
   EXPECT_EQ(openMessage("DE?MO"), "Nome file errato.");
@@ -327,13 +536,14 @@ TEST_F(MessageFileReaderTest, ReadRefusalsGiveTheirCodes) {
   EXPECT_EQ(run.notices,
             std::vector<std::string>{"DEMO.TXT: Input/output error"});
   fake::resetFiles();
-  // A refusal in the first pass, at the third read.
+  // A refusal at the third read, and in the first pass.
   fake::files().failCall(fake::Op::kRead, 3, EIO);
   EXPECT_EQ(endingMessage([&] { linesOf("ab\ncd\nef\n", 2); }),
             "Errore fatale (72)");
   fake::resetFiles();
   fake::files().failNext(fake::Op::kRewind, EIO);
-  EXPECT_EQ(endingMessage([&] { linesOf("ab\ncd\n"); }), "Errore fatale (72)");
+  EXPECT_EQ(endingMessage([&] { linesOf("1 >\x85\ncd\n"); }),
+            "Errore fatale (72)");
   fake::resetFiles();
   // A folder of that name does not even open.
   fake::files().addFolder("DEMO.TXT");
@@ -350,7 +560,8 @@ TEST_F(MessageFileReaderTest, ARepeatedReadGoesOnWithWhatWasHeld) {
   // read of either pass is refused once in turn.
   for (int call = 1; call <= 12; ++call) {
     SCOPED_TRACE("read " + std::to_string(call));
-    for (std::string file : {"abcdef\r\ngh\r", "\xC3\xA0\r\nb\r\n"}) {
+    for (std::string file :
+         {"abcdef\r\ngh\r", "\xC3\xA0\r\nb\r\n", "a\r1 >Citt\xE0\r\nb\r\n"}) {
       fake::resetFiles();
       startRun();
       Lines whole = linesOf(file);
@@ -362,7 +573,8 @@ TEST_F(MessageFileReaderTest, ARepeatedReadGoesOnWithWhatWasHeld) {
   }
   fake::resetFiles();
   fake::files().failNext(fake::Op::kRewind, EBADF);
-  EXPECT_EQ(linesOf("\xC3\xA0\r\nb\r\n"), (Lines{"\x85", "b"}));
+  EXPECT_EQ(linesOf("1 >Citt\xE0 80\xB0\r\nb\r\n"),
+            (Lines{"1 >Citt\x85 80\xF8", "b"}));
 }
 
 }  // namespace

@@ -11,27 +11,6 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
 }
 
-/// What a lead byte says: the length of its character, the bits it holds,
-/// and the range its second byte must lie in, which excludes overlong
-/// forms, surrogates and values above U+10FFFF.
-struct Lead {
-  std::size_t length;
-  char32_t bits;
-  std::uint8_t secondLow;
-  std::uint8_t secondHigh;
-};
-
-std::optional<Lead> leadOf(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return Lead{2, byte & 0x1Fu, 0x80, 0xBF};
-  if (byte == 0xE0) return Lead{3, 0x0, 0xA0, 0xBF};
-  if (byte == 0xED) return Lead{3, 0xD, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return Lead{3, byte & 0x0Fu, 0x80, 0xBF};
-  if (byte == 0xF0) return Lead{4, 0x0, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return Lead{4, byte & 0x07u, 0x80, 0xBF};
-  if (byte == 0xF4) return Lead{4, 0x4, 0x80, 0x8F};
-  return std::nullopt;  // a continuation byte, C0, C1 or F5 to FF
-}
-
 }  // namespace
 
 std::size_t asciiLength(std::string_view bytes) {
@@ -52,23 +31,6 @@ std::size_t asciiLength(std::string_view bytes) {
   while (i + 8 <= bytes.size() && !highIn(i, 1)) i += 8;
   while (i < bytes.size() && byteAt(bytes, i) < 0x80) ++i;
   return i;
-}
-
-Utf8Character firstUtf8Character(std::string_view bytes) {
-  std::uint8_t first = byteAt(bytes, 0);
-  if (first < 0x80) return {Utf8Status::kCharacter, first, 1};
-  std::optional<Lead> lead = leadOf(first);
-  if (!lead) return {};
-  char32_t code = lead->bits;
-  for (std::size_t i = 1; i < lead->length; ++i) {
-    if (i >= bytes.size()) return {Utf8Status::kIncomplete, 0, 0};
-    std::uint8_t byte = byteAt(bytes, i);
-    std::uint8_t low = i == 1 ? lead->secondLow : 0x80;
-    std::uint8_t high = i == 1 ? lead->secondHigh : 0xBF;
-    if (byte < low || byte > high) return {};
-    code = (code << 6) | (byte & 0x3Fu);
-  }
-  return {Utf8Status::kCharacter, code, lead->length};
 }
 
 std::optional<std::uint8_t> cp437TextByteOf(char32_t code) {
@@ -114,13 +76,61 @@ std::optional<std::string_view> plainFormOf(char32_t code) {
   }
 }
 
+namespace {
+
+void appendUnconvertible(ConvertedLine& line, char32_t code) {
+  if (line.unconvertible++ == 0) line.firstUnconvertible = code;
+  line.text.push_back('?');
+}
+
+/// A character beyond ASCII: its byte, else its plain form, else "?".
+void appendCharacter(ConvertedLine& line, char32_t code) {
+  if (std::optional<std::uint8_t> byte = cp437TextByteOf(code)) {
+    line.text.push_back(static_cast<char>(*byte));
+  } else if (std::optional<std::string_view> plain = plainFormOf(code)) {
+    if (line.plain++ == 0) line.firstPlain = code;
+    line.text.append(*plain);
+  } else {
+    appendUnconvertible(line, code);
+  }
+}
+
+bool isAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+bool isWindows1252Letter(std::uint8_t byte) {
+  switch (byte) {
+    case 0xE0:
+    case 0xE8:
+    case 0xE9:
+    case 0xEC:
+    case 0xF2:
+    case 0xF9:
+    case 0xC0:
+    case 0xC8:
+    case 0xC9:
+    case 0xCC:
+    case 0xD2:
+    case 0xD9:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isCp437Letter(std::uint8_t byte) {
+  return (byte >= 0x80 && byte <= 0x9A && byte != 0x92) ||
+         (byte >= 0xA0 && byte <= 0xA5);
+}
+
+}  // namespace
+
 ConvertedLine utf8ToCp437(std::string_view utf8) {
   ConvertedLine line;
   line.text.reserve(utf8.size());
-  auto unconvertible = [&](char32_t code) {
-    if (line.unconvertible++ == 0) line.firstUnconvertible = code;
-    line.text.push_back('?');
-  };
   std::size_t i = 0;
   while (i < utf8.size()) {
     std::size_t ascii = asciiLength(utf8.substr(i));
@@ -129,22 +139,49 @@ ConvertedLine utf8ToCp437(std::string_view utf8) {
     if (i == utf8.size()) break;
     Utf8Character character = firstUtf8Character(utf8.substr(i));
     if (character.status != Utf8Status::kCharacter) {
-      unconvertible(0xFFFD);  // the replacement character names the stray
+      appendUnconvertible(line,
+                          0xFFFD);  // the replacement character names the stray
       ++i;
       continue;
     }
     i += character.length;
-    if (std::optional<std::uint8_t> byte = cp437TextByteOf(character.code)) {
-      line.text.push_back(static_cast<char>(*byte));
-    } else if (std::optional<std::string_view> plain =
-                   plainFormOf(character.code)) {
-      if (line.plain++ == 0) line.firstPlain = character.code;
-      line.text.append(*plain);
+    appendCharacter(line, character.code);
+  }
+  return line;
+}
+
+ConvertedLine windows1252ToCp437(std::string_view bytes) {
+  ConvertedLine line;
+  line.text.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      line.text.push_back(c);
     } else {
-      unconvertible(character.code);
+      appendCharacter(line, windows1252ToUnicode(byte));
     }
   }
   return line;
+}
+
+CodePageEvidence evidenceIn(std::string_view text) {
+  CodePageEvidence evidence;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte < 0x80) continue;
+    std::uint8_t before = i > 0 ? static_cast<std::uint8_t>(text[i - 1]) : 0;
+    std::uint8_t after =
+        i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : 0;
+    bool besideLetter = isAsciiLetter(before) || isAsciiLetter(after);
+    if ((besideLetter && isWindows1252Letter(byte)) ||
+        (byte == 0xB0 && isDigit(before))) {
+      ++evidence.windows1252;
+    } else if ((besideLetter && isCp437Letter(byte)) ||
+               (byte == 0xF8 && isDigit(before))) {
+      ++evidence.cp437;
+    }
+  }
+  return evidence;
 }
 
 std::string codePointName(char32_t code) {

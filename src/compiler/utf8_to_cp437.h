@@ -1,4 +1,6 @@
-// UTF-8 message texts as the code page 437 bytes the terminal shows.
+// UTF-8 and Windows-1252 message texts as the code page 437 bytes the
+// terminal shows, and the evidence that tells Windows-1252 texts from code
+// page 437 ones.
 //
 // Pure functions of bytes. The code page 437 side is the console's table
 // (cp437ToUtf8), read backwards, so there is one table of the character set.
@@ -11,25 +13,8 @@
 
 #include "base/text.h"
 
-/// What the bytes at the start of a span are, read as UTF-8.
-enum class Utf8Status : std::uint8_t {
-  kCharacter,   ///< one whole character
-  kIncomplete,  ///< the start of a character, cut off by the end of the span
-  kInvalid,     ///< no character: a stray, overlong, surrogate or too large
-};
-
-struct Utf8Character {
-  Utf8Status status = Utf8Status::kInvalid;
-  char32_t code = 0;
-  std::size_t length = 0;  ///< bytes of the character; 0 unless kCharacter
-};
-
 /// How many bytes at the start of `bytes` are ASCII (below 0x80).
 std::size_t asciiLength(std::string_view bytes);
-
-/// The character that `bytes` begin with (which must not be empty), by the
-/// UTF-8 rules of RFC 3629.
-Utf8Character firstUtf8Character(std::string_view bytes);
 
 /// The code page 437 byte that shows `code` in a message text: nothing for
 /// a character that code page 437 lacks or draws only with a control byte
@@ -57,6 +42,29 @@ struct ConvertedLine {
 /// starts no character counts as one that has no form (the reader converts
 /// only valid UTF-8, so there is none).
 ConvertedLine utf8ToCp437(std::string_view utf8);
+
+/// A line of Windows-1252 as code page 437, each character as utf8ToCp437
+/// writes it; the bytes the code page leaves undefined count as having no
+/// form.
+ConvertedLine windows1252ToCp437(std::string_view bytes);
+
+/// What the bytes of a text that is not UTF-8 say of the code page it was
+/// written in. Letters of Latin-alphabet languages stand next to letters,
+/// and a degree sign after a digit, so a byte counts where the one code
+/// page has a letter (or the degree sign) and the other a Greek,
+/// mathematical, box-drawing or punctuation sign:
+/// - Windows-1252's a, e, i, o, u with grave or acute accent as Italian
+///   writes them (0xE0 0xE8 0xE9 0xEC 0xF2 0xF9, 0xC0 0xC8 0xC9 0xCC 0xD2
+///   0xD9) beside an ASCII letter, and 0xB0 after a digit;
+/// - code page 437's letters (0x80 to 0x9A but 0x92, 0xA0 to 0xA5) beside
+///   an ASCII letter, and 0xF8 after a digit.
+/// Bytes that are letters in both (0xE1; 0x92, also Windows-1252's
+/// apostrophe) count for neither.
+struct CodePageEvidence {
+  std::int64_t windows1252 = 0;
+  std::int64_t cp437 = 0;
+};
+CodePageEvidence evidenceIn(std::string_view text);
 
 /// "U+00E0": how the notices name a character.
 std::string codePointName(char32_t code);

@@ -77,48 +77,56 @@ TEST(Utf8ToCp437, EveryByteFromTheConsoleTableComesBack) {
   }
 }
 
-struct Decoding {
-  std::string bytes;
-  Utf8Status status;
-  char32_t code;
-};
-
-class FirstUtf8CharacterTest : public testing::TestWithParam<Decoding> {};
-
-TEST_P(FirstUtf8CharacterTest, FollowsTheUtf8Rules) {
-  Utf8Character character = firstUtf8Character(GetParam().bytes);
-  EXPECT_EQ(character.status, GetParam().status);
-  if (character.status == Utf8Status::kCharacter) {
-    EXPECT_EQ(character.code, GetParam().code);
-  }
+TEST(Windows1252ToCp437, ConvertsEachCharacterAsUtf8TextsAre) {
+  ConvertedLine line =
+      windows1252ToCp437("Citt\xE0 \xB0\xAB\xBB \x80 \x92\x81");
+  EXPECT_EQ(line.text, "Citt\x85 \xF8\xAE\xAF EUR '?");
+  EXPECT_EQ(line.plain, 2u);
+  EXPECT_EQ(line.firstPlain, U'\u20AC');
+  EXPECT_EQ(line.unconvertible, 1u);
+  EXPECT_EQ(line.firstUnconvertible, U'\uFFFD');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, FirstUtf8CharacterTest,
-    testing::Values(
-        Decoding{"A", Utf8Status::kCharacter, 'A'},
-        Decoding{"\xC2\x80", Utf8Status::kCharacter, 0x80},
-        Decoding{"\xDF\xBF", Utf8Status::kCharacter, 0x7FF},
-        Decoding{"\xE0\xA0\x80", Utf8Status::kCharacter, 0x800},
-        Decoding{"\xEF\xBB\xBF", Utf8Status::kCharacter, 0xFEFF},
-        Decoding{"\xF4\x8F\xBF\xBF", Utf8Status::kCharacter, 0x10FFFF},
-        // Cut off by the end of what was read so far.
-        Decoding{"\xE2\x94", Utf8Status::kIncomplete, 0},
-        Decoding{"\xF0\x9F\x98", Utf8Status::kIncomplete, 0},
-        // Code page 437 letters alone are no UTF-8: continuation bytes, and
-        // lead bytes followed by anything but a continuation byte.
-        Decoding{"\x85", Utf8Status::kInvalid, 0},
-        Decoding{"\x8A", Utf8Status::kInvalid, 0},
-        Decoding{"\xC3 ", Utf8Status::kInvalid, 0},
-        Decoding{"\xE2\x94z", Utf8Status::kInvalid, 0},
-        // Overlong forms, surrogates, beyond U+10FFFF, bytes never used.
-        Decoding{"\xC0\xAF", Utf8Status::kInvalid, 0},
-        Decoding{"\xC1\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xE0\x9F\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xF0\x8F\xBF\xBF", Utf8Status::kInvalid, 0},
-        Decoding{"\xED\xA0\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xF4\x90\x80\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xF5\x80\x80\x80", Utf8Status::kInvalid, 0},
-        Decoding{"\xFF", Utf8Status::kInvalid, 0}));
+TEST(EvidenceIn, CountsLettersBesideLettersAndDegreesAfterDigits) {
+  struct Case {
+    std::string text;
+    std::int64_t windows1252;
+    std::int64_t cp437;
+  };
+  const Case cases[] = {
+      {"200\xB0"
+       "C",
+       1, 0},
+      {"Velocit\xE0", 1, 0},
+      {"per\xF2 \xE8 cos\xEC", 2, 0},
+      {"PERCH\xC8", 1, 0},
+      {"CITT\xC0", 1, 0},
+      {"\xC8 pronta", 0, 0},  // a letter alone counts for neither
+      {"200\xF8"
+       "C",
+       0, 1},
+      {"Velocit\x85", 0, 1},
+      {"per\x95 \x8A cos\x8D", 0, 2},
+      {"ma\xA4"
+       "ana",
+       0, 1},
+      // Letters in both code pages, and signs anywhere, count for neither.
+      {"dell\x92"
+       "acqua",
+       0, 0},
+      {"gr\xE1"
+       "fico",
+       0, 0},
+      {"\xAB"
+       "Avanti\xBB 5\x80 \xB0 x\xF8",
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    CodePageEvidence evidence = evidenceIn(c.text);
+    EXPECT_EQ(evidence.windows1252, c.windows1252);
+    EXPECT_EQ(evidence.cp437, c.cp437);
+  }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the keyboard, the beep, the signals, and taking and giving back the
 // terminal.
 #include "console/console.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <string>
@@ -54,7 +55,7 @@ std::string tooSmallCause(const Run& run) {
   if (needed.empty()) return {};
   return "this terminal has " + std::to_string(run.screen.cols) + "x" +
          std::to_string(run.screen.rows) + "; the screens need at least " +
-         needed;
+         needed + ": " + std::string(largerWindowAdvice());
 }
 
 /// Output that is not a terminal: the rows changed since the last lines,
@@ -164,7 +165,9 @@ void writeNotices(Run& run) {
   }
   std::string lines;
   for (const std::string& notice : run.notices) {
-    lines += "zolmar: " + notice + "\n";
+    // Each name in a line is made printable where it is put in; this keeps
+    // a line that some cause did not make so from breaking in two.
+    lines += "zolmar: " + outsideText(notice) + "\n";
   }
   run.notices.clear();
   run.noticeTallies.clear();
@@ -250,7 +253,7 @@ void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
     tally->moreLine = run.notices.size();  // where the count will go
     return;
   }
-  std::string more = std::string(file) + ": ...and " +
+  std::string more = outsideText(file) + ": ...and " +
                      std::to_string(count - kNoticesOfAKind) + " more like it";
   if (count > kNoticesOfAKind + 1) {
     run.notices[tally->moreLine] = std::move(more);

@@ -57,6 +57,11 @@ TEST_F(ConsoleTest, NoticesGoToStandardErrorOnlyOnceTheTerminalIsBack) {
   EXPECT_FALSE(fake::terminal().taken);
   EXPECT_EQ(fake::terminal().diagnostics,
             "zolmar: line 3: text cut at 32 characters\nzolmar: second\n");
+  // A window that closes with the tool is held after every line, so that
+  // the last of them can be read.
+  EXPECT_EQ(fake::terminal().holds, 1);
+  EXPECT_EQ(fake::terminal().diagnosticsBeforeHold,
+            fake::terminal().diagnostics);
   giveConsoleBack(run);  // written once only
   EXPECT_EQ(fake::terminal().diagnostics.size(), 57u);
 }
@@ -393,13 +398,14 @@ TEST_F(ConsoleTest, ATerminalTooSmallForTheScreensNamesItsSize) {
   };
   for (const Case& c : {
            Case{23, 80, 24, 1,
-                "this terminal has 80x23; the screens need at least 24 rows"},
+                "this terminal has 80x23; the screens need at least 24 rows: "
+                "use a larger window"},
            Case{25, 18, 24, 19,
                 "this terminal has 18x25; the screens need at least 19 "
-                "columns"},
+                "columns: use a larger window"},
            Case{10, 15, 24, 8,
                 "this terminal has 15x10; the screens need at least 24 rows "
-                "and 19 columns"},
+                "and 19 columns: use a larger window"},
        }) {
     SCOPED_TRACE(c.cause);
     fake::resetTerminal();
@@ -758,5 +764,5 @@ TEST_F(ConsoleTest, TheLastResortReportAddsItsLineToTheCause) {
             "shown: \"" +
                 report +
                 "\" instead; this terminal has 20x10; the screens need at "
-                "least 24 rows\n");
+                "least 24 rows: use a larger window\n");
 }

@@ -366,7 +366,7 @@ TEST_F(DownloadTest, ATerminalNarrowerThanTheCountFailsThereAndSaysSo) {
         Case{kScreenColsNeeded - 1,
              kExitFailed,
              {"this terminal has 18x24; the screens need at least 19 "
-              "columns"}}}) {
+              "columns: use a larger window"}}}) {
     SCOPED_TRACE(c.cols);
     TerminalFacts facts = fake::Terminal{}.facts;
     facts.rows = kScreenRowsNeeded;

@@ -6,8 +6,11 @@
 #include "base/failure.h"
 #include "platform/port_variable.h"
 #include "platform/system_errors.h"
+#include "base/text.h"
 
 namespace {
+
+constexpr const char* kListsThem = "; zolmar --ports lists them";
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -20,25 +23,35 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// The words the advice is given in on one system.
 struct Words {
-  const char* devices;       ///< what the devices found are
-  const char* noneFound;     ///< what is said when there are none
-  const char* lookedFor;     ///< before where they were looked for
-  const char* notOne;        ///< a device that is no such device
-  const char* wanted;        ///< what the variable must name
-  const char* setCommand;    ///< what sets a variable, before its name
-  const char* placeholder;   ///< a device in the advice when none is known
-  bool examplesFound;        ///< a device found is the advice's example
+  const char* devices;      ///< what the devices found are
+  const char* noneFound;    ///< what is said when there are none
+  const char* lookedFor;    ///< before where they were looked for
+  const char* notOne;       ///< a device that is no such device
+  const char* wanted;       ///< what the variable must name
+  const char* setCommand;   ///< what sets a variable, before its name
+  const char* placeholder;  ///< a device in the advice when none is known
+  bool examplesFound;       ///< a device found is the advice's example
 };
 
 const Words& wordsOf(UserTerms terms) {
   // Linux's device paths are long (/dev/serial/by-id/...), so its advice
   // keeps a placeholder; a COM port's name is short and is what cmd takes.
-  static constexpr Words kPosix{
-      "serial devices here: ", "no serial device found", "looked for ",
-      "it is not a terminal device", "a serial device", "", "DEVICE", false};
-  static constexpr Words kWindows{
-      "serial ports here: ", "no serial port found", "looked in ",
-      "it is not a serial port", "a serial port", "set ", "COMn", true};
+  static constexpr Words kPosix{"serial devices here: ",
+                                "no serial device found",
+                                "looked for ",
+                                "it is not a terminal device",
+                                "a serial device",
+                                "",
+                                "DEVICE",
+                                false};
+  static constexpr Words kWindows{"serial ports here: ",
+                                  "no serial port found",
+                                  "looked in ",
+                                  "it is not a serial port",
+                                  "a serial port",
+                                  "set ",
+                                  "COMn",
+                                  true};
   return terms == UserTerms::kWindowsCmd ? kWindows : kPosix;
 }
 
@@ -111,8 +124,7 @@ std::string foundDevices(const SerialRefusalFacts& facts) {
   if (facts.searched.empty()) return "";
   const Words& words = wordsOf(facts.terms);
   if (facts.serialDevices.empty()) {
-    return std::string("; ") + words.noneFound + " (" + words.lookedFor +
-           facts.searched + "): plug the adapter in";
+    return "; " + noneFoundText(facts.terms, facts.searched);
   }
   return std::string("; ") + words.devices + joined(facts.serialDevices);
 }
@@ -122,10 +134,13 @@ std::string foundDevices(const SerialRefusalFacts& facts) {
 std::string missingAdvice(int port, const std::string& device, bool named,
                           const SerialRefusalFacts& facts) {
   std::string found = foundDevices(facts);
-  if (!named) return found + "; " + defaultAdvice(port, device, facts);
+  // Where the devices found are listed, the line ends by saying where to
+  // see all of them, with what each is and what holds it.
+  const std::string listed = found.empty() ? "" : kListsThem;
+  if (!named) return found + "; " + defaultAdvice(port, device, facts) + listed;
   if (found.empty()) return "";
   std::string then = facts.serialDevices.empty() ? ", then " : "; ";
-  return found + then + "name it with " + namingAdvice(port, facts);
+  return found + then + "name it with " + namingAdvice(port, facts) + listed;
 }
 
 /// A device that is no serial device: the variable is blamed only when the
@@ -181,23 +196,36 @@ std::string permissionAdvice(const SerialRefusalFacts& facts) {
 
 std::string holderAdvice(const SerialRefusalFacts& facts) {
   if (facts.holders.empty()) return "; another program holds it";
-  std::vector<std::string> holders;
-  for (const DeviceHolder& holder : facts.holders) {
-    std::string text = "process " + std::to_string(holder.pid);
-    if (!holder.name.empty()) text += " (" + holder.name + ")";
-    holders.push_back(text);
-  }
-  std::string advice = "; held by " + joined(holders);
-  if (!facts.lockFile.empty()) {
-    advice += " through the lock file " + facts.lockFile;
-  }
-  return advice + ": end that program first";
+  return "; " + heldByText(facts.holders, facts.lockFile) +
+         ": end that program first";
 }
 
 }  // namespace
 
+std::string heldByText(const std::vector<DeviceHolder>& holders,
+                       const std::string& lockFile) {
+  if (holders.empty()) return "";
+  std::vector<std::string> processes;
+  for (const DeviceHolder& holder : holders) {
+    std::string text = "process " + std::to_string(holder.pid);
+    if (!holder.name.empty()) text += " (" + outsideText(holder.name) + ")";
+    processes.push_back(text);
+  }
+  std::string text = "held by " + joined(processes);
+  if (!lockFile.empty()) {
+    text += " through the lock file " + outsideText(lockFile);
+  }
+  return text;
+}
+
+std::string noneFoundText(UserTerms terms, const std::string& searched) {
+  const Words& words = wordsOf(terms);
+  return std::string(words.noneFound) + " (" + words.lookedFor + searched +
+         "): plug the adapter in";
+}
+
 std::string portLabel(int port, const std::string& device) {
-  return "COM" + std::to_string(port) + " (" + device + ")";
+  return "COM" + std::to_string(port) + " (" + outsideText(device) + ")";
 }
 
 std::string portRefusalCause(int port, const std::string& device, bool named,
@@ -219,4 +247,31 @@ std::string portRefusalCause(int port, const std::string& device, bool named,
     default:
       return cause + missingAdvice(port, device, named, facts);
   }
+}
+
+std::string unknownPortOptionCause(const std::string& typed, int number,
+                                   const std::string& command, UserTerms terms,
+                                   const std::string& usbDevice) {
+  const std::string cause =
+      "there is no option " + typed + ": /1 to /4 choose COM1 to COM4; ";
+  const Words& words = wordsOf(terms);
+  if (terms == UserTerms::kWindowsCmd) {
+    const std::string port = "COM" + std::to_string(number);
+    return cause + "to use " + port + ", " + words.setCommand +
+           portVariable(1) + "=" + port + " and give /1: " + command;
+  }
+  return cause + "to use another serial device, name it for COM1 and give " +
+         "/1: " + portVariable(1) + "=" +
+         (usbDevice.empty() ? words.placeholder : usbDevice) + " " + command;
+}
+
+std::string blankNamedVariableNotice(const std::string& name, int port,
+                                     const std::string& device,
+                                     UserTerms terms) {
+  const Words& words = wordsOf(terms);
+  return "the variable \"" + name + "\" has a blank in its name, so COM" +
+         std::to_string(port) + " keeps its device: write " + words.setCommand +
+         portVariable(port) + "=" +
+         (device.empty() ? words.placeholder : device) +
+         ", with no blank around =";
 }

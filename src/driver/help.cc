@@ -1,11 +1,12 @@
 #include "driver/help.h"
 
+#include "platform/manual_page.h"
 #include "platform/serial.h"
 
 std::string helpText() {
   return "Usage: zolmar [/C] [/1|/2|/3|/4] NAME\n"
          "       zolmar [/?]\n"
-         "       zolmar --help | -h | --version | -V\n"
+         "       zolmar --help | -h | --version | -V | --ports\n"
          "Compiles the message file NAME.TXT into the flash EPROM image "
          "NAME.EPR,\n"
          "and downloads NAME.EPR to a ZOLMAR operator terminal through a "
@@ -21,6 +22,9 @@ std::string helpText() {
          "  /? or nothing   show the usage screen\n"
          "  --help, -h      print this text and end\n"
          "  --version, -V   print the version and end\n"
+         "  --ports         list the serial ports, what each is and which COM "
+         "port\n"
+         "                  names it, opening none, and end\n"
          "Environment:\n"
          "  ZOLMAR_COM1 to ZOLMAR_COM4\n"
          "                  the devices of COM1 to COM4; without them " +
@@ -33,5 +37,6 @@ std::string helpText() {
          "Example: zolmar /C /1 DEMO compiles DEMO.TXT, then downloads "
          "DEMO.EPR\n"
          "through COM1.\n"
-         "See zolmar(1).\n";
+         "See " +
+         manualPageReference("zolmar") + ".\n";
 }

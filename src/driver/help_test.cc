@@ -16,7 +16,8 @@ TEST(HelpTextTest, NamesEveryOptionThePortsAndTheExitStatusInLinesOf80) {
   for (const std::string& part :
        {std::string("/C "), std::string("/1, /2, /3, /4 "),
         std::string("NAME "), std::string("/? "), std::string("--help, -h"),
-        std::string("--version, -V"), std::string("ZOLMAR_COM1 to ZOLMAR_COM4"),
+        std::string("--version, -V"), std::string("\n  --ports "),
+        std::string("ZOLMAR_COM1 to ZOLMAR_COM4"),
         defaultSerialDevicePath(1) + "\n", "to " + defaultSerialDevicePath(4),
         std::string("Exit status: 0 "),
         std::string("; 1 on every other end")}) {

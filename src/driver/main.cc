@@ -6,18 +6,36 @@
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
+#include "download/port_listing.h"
+#include "platform/serial_ports.h"
 #include "platform/terminal.h"
+
+namespace {
+
+/// The ports the system shows, on standard output, and on standard error
+/// where to look for one when it shows none. Opens no port.
+void listSerialPorts() {
+  const SerialPortsFound found = lookForSerialPorts();
+  writeLines(portListing(found));
+  const std::string notice = noSerialPortNotice(found);
+  if (!notice.empty()) writeDiagnostics("zolmar: " + notice + "\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string tail = commandTail(argc, argv);
-  // The version and the help are text for standard output: no screen, and
-  // the terminal is left alone.
+  // The version, the help and the ports are text for standard output: no
+  // screen, and the terminal is left alone.
   switch (requestOf(tail)) {
     case TailRequest::kVersion:
       writeLines(versionLine());
       return kExitDone;
     case TailRequest::kHelp:
       writeLines(helpText());
+      return kExitDone;
+    case TailRequest::kPorts:
+      listSerialPorts();
       return kExitDone;
     default:
       break;

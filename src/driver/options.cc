@@ -32,13 +32,16 @@ std::string commandTail(int argc, const char* const* argv) {
 }
 
 std::string tailOfCommandLine(std::string_view line) {
-  return withoutLeadingSpaces(line.substr(programNameLength(line)));
+  return withoutLeadingSpaces(
+      line.substr(dosProgramNameLength(line, "zolmar")));
 }
 
 TailRequest requestOf(std::string_view tail) {
+  tail = tail.substr(0, tail.find_last_not_of(" \t") + 1);
   if (tail.empty() || tail == "/?") return TailRequest::kUsage;
   if (tail == "--help" || tail == "-h") return TailRequest::kHelp;
   if (tail == "--version" || tail == "-V") return TailRequest::kVersion;
+  if (tail == "--ports") return TailRequest::kPorts;
   return TailRequest::kRun;
 }
 
@@ -88,6 +91,67 @@ void takeOptions(std::string_view folded, std::size_t start, std::size_t length,
   }
 }
 
+/// Where a word of a tail starts and how long it is.
+struct Span {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+
+/// The words of a tail, separated by spaces: a tab belongs to its word.
+std::vector<Span> spaceSeparatedWords(std::string_view tail) {
+  std::vector<Span> words;
+  std::size_t start = 0;
+  while ((start = tail.find_first_not_of(' ', start)) !=
+         std::string_view::npos) {
+    const std::size_t end = std::min(tail.find(' ', start), tail.size());
+    words.push_back({start, end - start});
+    start = end;
+  }
+  return words;
+}
+
+constexpr int kFirstUnknownPort = 5;
+constexpr int kLastUnknownPort = 99;
+
+/// The number of a port option the tool does not have, of the piece of a
+/// folded word between two "/": "7" and "12" are, "1", "C", "123" and "0"
+/// are not.
+std::optional<int> unknownPortNumber(std::string_view piece) {
+  if (piece.empty() || piece.size() > 2 ||
+      piece.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const int number = std::stoi(std::string(piece));
+  if (number < kFirstUnknownPort || number > kLastUnknownPort) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+/// The first port option the tool does not have in a folded word made only
+/// of option texts and such options ("/7", "/C/12"); its index in the word
+/// and its number.
+struct UnknownPortPiece {
+  std::size_t at = 0;
+  int number = 0;
+};
+std::optional<UnknownPortPiece> unknownPortPiece(std::string_view word) {
+  std::optional<UnknownPortPiece> first;
+  std::size_t at = 0;
+  while (at < word.size()) {
+    if (word[at] != '/') return std::nullopt;
+    const std::size_t end = std::min(word.find('/', at + 1), word.size());
+    const std::string_view piece = word.substr(at + 1, end - at - 1);
+    if (const std::optional<int> number = unknownPortNumber(piece)) {
+      if (!first) first = UnknownPortPiece{at, *number};
+    } else if (optionAt(word, at) == nullptr || piece.size() != 1) {
+      return std::nullopt;
+    }
+    at = end;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::optional<RunOptions> scanOptions(std::string_view tail) {
@@ -95,13 +159,14 @@ std::optional<RunOptions> scanOptions(std::string_view tail) {
   const Text folded = foldUpper(tail);
   bool anyFound = false;
   std::size_t nameStart = tail.size();
-  std::size_t wordStart = 0;
-  while ((wordStart = tail.find_first_not_of(' ', wordStart)) !=
-         std::string_view::npos) {
-    const std::size_t wordEnd =
-        std::min(tail.find(' ', wordStart), tail.size());
+  for (const Span& span : spaceSeparatedWords(tail)) {
+    const std::size_t wordStart = span.start;
     const std::string_view word =
-        std::string_view(folded).substr(wordStart, wordEnd - wordStart);
+        std::string_view(folded).substr(wordStart, span.length);
+    if (unknownPortPiece(word)) {
+      nameStart = wordStart;
+      break;
+    }
     const std::size_t run = optionRunLength(word);
     const bool allOptions = run == word.size();
     // A "/" after the options means a path, whose start only looks like
@@ -116,18 +181,10 @@ std::optional<RunOptions> scanOptions(std::string_view tail) {
       nameStart = optionsAtStart ? wordStart + run : wordStart;
       break;
     }
-    wordStart = wordEnd;
   }
   if (!anyFound) return std::nullopt;
   options.fileName = trimSpaces(tail.substr(nameStart));
   return options;
-}
-
-std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes) {
-  const bool quotedWhole = name.size() >= 2 && name.front() == '"' &&
-                           name.find('"', 1) == name.size() - 1;
-  if (namesHoldQuotes || !quotedWhole) return std::string(name);
-  return std::string(name.substr(1, name.size() - 2));
 }
 
 namespace {
@@ -177,6 +234,34 @@ std::optional<std::string> optionsFirstCommand(std::string_view tail,
       static_cast<std::size_t>(nameWords[firstAfter - 1].data() +
                                nameWords[firstAfter - 1].size() - name.data());
   return command.append(" ").append(name.substr(0, nameEnd));
+}
+
+std::optional<UnknownPortOption> unknownPortOption(std::string_view tail) {
+  std::optional<UnknownPortOption> unknown;
+  bool compile = false;
+  std::size_t restStart = tail.size();
+  for (const Span& span : spaceSeparatedWords(tail)) {
+    const std::string_view typed = tail.substr(span.start, span.length);
+    const Text word = foldUpper(typed);
+    const std::optional<UnknownPortPiece> piece = unknownPortPiece(word);
+    if (!piece && optionRunLength(word) != word.size()) {
+      restStart = span.start;
+      break;
+    }
+    compile = compile || word.find("/C") != std::string::npos;
+    if (piece && !unknown) {
+      const std::size_t end =
+          std::min(word.find('/', piece->at + 1), word.size());
+      unknown = UnknownPortOption{
+          std::string(typed.substr(piece->at, end - piece->at)), piece->number,
+          ""};
+    }
+  }
+  if (!unknown) return std::nullopt;
+  const std::string rest = trimSpaces(tail.substr(restStart));
+  unknown->command = std::string("zolmar") + (compile ? " /C" : "") + " /1 " +
+                     (rest.empty() ? "NAME" : rest);
+  return unknown;
 }
 
 int chosenPort(const RunOptions& options) {

@@ -23,13 +23,17 @@ struct RunOptions {
 std::string commandTail(int argc, const char* const* argv);
 
 /// What follows the program name in a command line as typed, leading spaces
-/// removed. The program name ends at the first space or tab outside double
-/// quotes, as Windows reads it; the quotes are not part of the tail.
+/// removed. The program name ends as DOS ended it (dosProgramNameLength):
+/// right after "zolmar" or "zolmar.exe" before a "/", else at the first
+/// space or tab outside double quotes, as Windows reads it; the quotes are
+/// not part of the tail.
 std::string tailOfCommandLine(std::string_view line);
 
 /// What a whole tail asks for: a run, the usage screen (nothing or "/?"),
-/// the help text ("--help", "-h") or the version line ("--version", "-V").
-enum class TailRequest { kRun, kUsage, kHelp, kVersion };
+/// the help text ("--help", "-h"), the version line ("--version", "-V") or
+/// the list of ports ("--ports"). Blanks after the word are ignored: cmd
+/// keeps the one before a ">" or "|" ("zolmar /? > uso.txt").
+enum class TailRequest { kRun, kUsage, kHelp, kVersion, kPorts };
 TailRequest requestOf(std::string_view tail);
 
 /// "zolmar 0.2.0" and a line feed, for standard output.
@@ -42,18 +46,12 @@ std::string versionLine();
 /// to its word). Each leading word made only of option texts ("/C",
 /// "/c/1/3") gives its options. The first word that is not starts the name;
 /// it gives the option texts at its own start only when the rest of it
-/// holds no "/" ("/CDEMO" is /C and DEMO, "/2024/DEMO" is a name). The name
+/// holds no "/" ("/CDEMO" is /C and DEMO, "/2024/DEMO" is a name), and none
+/// when it holds a port option the tool does not have ("/12" is no /1 and
+/// 2: see unknownPortOption). The name
 /// is the rest of the tail after the right-most option taken, trimmed of
 /// spaces.
 std::optional<RunOptions> scanOptions(std::string_view tail);
-
-/// The name as the files know it. Where no file name can hold a double
-/// quote (`namesHoldQuotes` false: Windows), one pair of them around the
-/// whole name is the shell's, which cmd's completion and PowerShell put
-/// around a name with a blank, and goes ("\"My Demo\"" is "My Demo").
-/// Elsewhere the shell has taken its quotes away already, and any left are
-/// the name's own.
-std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes);
 
 /// For a name whose last words, separated by blanks, are all options, the
 /// command line that puts those options before the name: of the tail
@@ -62,6 +60,22 @@ std::string withoutShellQuotes(std::string_view name, bool namesHoldQuotes);
 /// other name.
 std::optional<std::string> optionsFirstCommand(std::string_view tail,
                                                const RunOptions& options);
+
+/// A port option the tool does not have ("/7": COM5 to COM99), typed where
+/// an option could stand, and the command that reaches that port through
+/// /1 instead.
+struct UnknownPortOption {
+  std::string typed;    ///< "/7", as typed
+  int number = 0;       ///< 7
+  std::string command;  ///< "zolmar /C /1 DEMO": the options but the ports
+                        ///< typed with it, /1, the rest ("NAME" for none)
+};
+
+/// The first word of the tail's leading options, or the first word after
+/// them, that is made of option texts and "/N" with N from 5 to 99 and holds
+/// one of those ("/7", "/c/12"); nothing when there is none. scanOptions
+/// takes no option of such a word: it starts the name.
+std::optional<UnknownPortOption> unknownPortOption(std::string_view tail);
 
 /// The lowest port number given, 0 when none.
 int chosenPort(const RunOptions& options);

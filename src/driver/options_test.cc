@@ -45,6 +45,10 @@ TEST(CommandTailTest, ACommandLineAsTypedLosesOnlyTheProgramName) {
       {"\"C:\\Program Files\\zolmar.exe\" /1 X", "/1 X"},
       {"C:\\\"Program Files\"\\zolmar /1 X", "/1 X"},
       {"zolmar\t/C X", "\t/C X"},
+      // Options typed against the name, as on DOS.
+      {"zolmar/C/1 DEMO", "/C/1 DEMO"},
+      {"C:\\Tools\\ZOLMAR.EXE/c X", "/c X"},
+      {"C:/Tools/zolmar.exe /C DEMO", "/C DEMO"},
       {"\"unclosed /C X", ""},
       {"", ""},
   };
@@ -110,6 +114,10 @@ TEST(ScanOptionsTest, TakesOptionsOnlyBeforeTheName) {
       {"/C /srv/2024/DEMO", true, 0, 1, "/srv/2024/DEMO"},
       {"/2 /Clienti/DEMO", false, 2, 1, "/Clienti/DEMO"},
       {"/C /1/DEMO", true, 0, 1, "/1/DEMO"},
+      // A port the tool does not have starts the name: "/12" is no /1.
+      {"/C /7 DEMO", true, 0, 1, "/7 DEMO"},
+      {"/1 /12 DEMO", false, 1, 1, "/12 DEMO"},
+      {"/C /c/12 DEMO", true, 0, 1, "/c/12 DEMO"},
   };
   for (const ScanCase& c : cases) expectScan(c);
 }
@@ -136,20 +144,73 @@ TEST(ScanOptionsTest, ReportsATailWithoutAnyOption) {
   }
 }
 
-TEST(RequestOfTest, TellsUsageHelpAndVersionFromARun) {
-  for (const char* tail : {"", "/?"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kUsage) << tail;
+// Blanks after the word are cmd's, kept before a ">" or a "|".
+TEST(RequestOfTest, TellsUsageHelpVersionAndPortsFromARun) {
+  struct Case {
+    const char* tail;
+    TailRequest request;
+  };
+  const Case cases[] = {
+      {"", TailRequest::kUsage},
+      {"/?", TailRequest::kUsage},
+      {"/? ", TailRequest::kUsage},
+      {"--help", TailRequest::kHelp},
+      {"-h \t ", TailRequest::kHelp},
+      {"--version", TailRequest::kVersion},
+      {"--version ", TailRequest::kVersion},
+      {"-V", TailRequest::kVersion},
+      {"--ports", TailRequest::kPorts},
+      {"--ports  ", TailRequest::kPorts},
+      // Only the whole tail asks.
+      {"--help DEMO", TailRequest::kRun},
+      {"/C --help", TailRequest::kRun},
+      {"-H", TailRequest::kRun},
+      {"-v", TailRequest::kRun},
+      {"/? X", TailRequest::kRun},
+      {"--ports /1", TailRequest::kRun},
+      {"--PORTS", TailRequest::kRun},
+      {"-p", TailRequest::kRun},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(requestOf(c.tail), c.request) << "tail \"" << c.tail << "\"";
   }
-  for (const char* tail : {"--help", "-h"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kHelp) << tail;
-  }
-  for (const char* tail : {"--version", "-V"}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kVersion) << tail;
-  }
-  // Only the whole tail asks.
-  for (const char* tail :
-       {"--help DEMO", "/C --help", "-H", "-v", "/? X", "--version "}) {
-    EXPECT_EQ(requestOf(tail), TailRequest::kRun) << tail;
+}
+
+// Where an option could stand, "/N" with N from 5 to 99 is a port the tool
+// does not have; the command reaches it through /1.
+TEST(UnknownPortOptionTest, FindsAPortBeyondFourWhereAnOptionCouldStand) {
+  struct Case {
+    const char* tail;
+    const char* typed;  // nullptr for none
+    int number;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"/7 DEMO", "/7", 7, "zolmar /1 DEMO"},
+      {"/C /7 DEMO", "/7", 7, "zolmar /C /1 DEMO"},
+      {"/c/12  My Demo ", "/12", 12, "zolmar /C /1 My Demo"},
+      {"/2 /7 /c DEMO", "/7", 7, "zolmar /C /1 DEMO"},
+      {"/99 /5 X", "/99", 99, "zolmar /1 X"},
+      {"/05 X", "/05", 5, "zolmar /1 X"},
+      {"/7", "/7", 7, "zolmar /1 NAME"},
+      // No such word where an option could stand.
+      {"/C DEMO /7", nullptr, 0, ""},
+      {"/C /4 DEMO", nullptr, 0, ""},
+      {"/100 DEMO", nullptr, 0, ""},
+      {"/0 DEMO", nullptr, 0, ""},
+      {"/7/DEMO X", nullptr, 0, ""},
+      {"/7X DEMO", nullptr, 0, ""},
+      {"/C7 DEMO", nullptr, 0, ""},
+      {"//7 DEMO", nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const std::optional<UnknownPortOption> unknown = unknownPortOption(c.tail);
+    ASSERT_EQ(unknown.has_value(), c.typed != nullptr);
+    if (!unknown) continue;
+    EXPECT_EQ(unknown->typed, c.typed);
+    EXPECT_EQ(unknown->number, c.number);
+    EXPECT_EQ(unknown->command, c.command);
   }
 }
 
@@ -179,34 +240,6 @@ TEST(OptionsFirstCommandTest, MovesTrailingOptionWordsBeforeTheName) {
     const std::optional<RunOptions> options = scanOptions(c.tail);
     ASSERT_TRUE(options.has_value());
     EXPECT_EQ(optionsFirstCommand(c.tail, *options), c.command);
-  }
-}
-
-// Where no file name can hold a quote, one pair around the whole name is
-// the shell's; where names can, the shell took its own and any left stay.
-TEST(WithoutShellQuotesTest, DropsOnePairAroundTheWholeNameWhereNamesHoldNone) {
-  struct Case {
-    const char* name;
-    const char* onWindows;  ///< names hold no quotes
-  };
-  const Case cases[] = {
-      {"\"My D\xC3\xA9mo\"", "My D\xC3\xA9mo"},
-      {"\"DEMO.TXT\"", "DEMO.TXT"},
-      {"\"sub dir\\DEMO\"", "sub dir\\DEMO"},
-      {"\"\"", ""},
-      // Not one pair around the whole name.
-      {"\"A\" \"B\"", "\"A\" \"B\""},
-      {"\"\"DEMO\"\"", "\"\"DEMO\"\""},
-      {"\"DEMO", "\"DEMO"},
-      {"DEMO\"", "DEMO\""},
-      {"sub\\\"DEMO\"", "sub\\\"DEMO\""},
-      {"\"", "\""},
-      {"DEMO", "DEMO"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(withoutShellQuotes(c.name, false), c.onWindows);
-    EXPECT_EQ(withoutShellQuotes(c.name, true), c.name);
   }
 }
 

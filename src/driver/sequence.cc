@@ -8,12 +8,19 @@
 
 #include "compiler/compile.h"
 #include "console/run_control.h"
+#include "base/text.h"
 #include "download/download.h"
+#include "download/port_refusal.h"
 #include "driver/options.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
+#include "files/paths.h"
 #include "image/image_file.h"
+#include "platform/command_line_words.h"
 #include "platform/files.h"
+#include "platform/port_variable.h"
+#include "platform/serial.h"
+#include "platform/serial_refusal.h"
 
 namespace {
 
@@ -44,6 +51,24 @@ constexpr std::array<std::string_view, 11> kUsageLines = {
   endRun(run, kExitDone);
 }
 
+std::string unknownPortCause(const UnknownPortOption& unknown) {
+  return unknownPortOptionCause(unknown.typed, unknown.number, unknown.command,
+                                userTerms(), firstUsbSerialDevice());
+}
+
+/// A compile or download run tells of each variable that the user meant
+/// for a port but named with a blank, since the port keeps its device
+/// without a word.
+void noteBlankNamedPortVariables(Run& run) {
+  for (const EnvironmentVariable& variable : blankNamedPortVariables()) {
+    addNotice(run,
+              blankNamedVariableNotice(
+                  variable.name, portOfBlankNamedVariable(variable.name),
+                  portVariableDevice(variable.value, fileNamesHoldQuotes()),
+                  userTerms()));
+  }
+}
+
 /// The options of the tail, with the name as the files know it.
 std::optional<RunOptions> optionsOf(std::string_view tail) {
   std::optional<RunOptions> options = scanOptions(tail);
@@ -65,29 +90,63 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
   return runStep(run, [&] {
-    return typedBaseName(options.fileName,
-                         options.doCompile ? ".TXT" : ".EPR");
+    return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
   });
 }
 
-/// Options typed after the name ("/C PRESSA7 /1") are part of it. When no
-/// file has that name, the failure says so as the stage would, and its
-/// cause says where the options go.
-void checkOptionsAfterName(Run& run, std::string_view tail,
-                           const RunOptions& options,
-                           const std::string& baseName) {
-  const std::optional<std::string> command = optionsFirstCommand(tail, options);
-  if (!command) return;
+/// The file as found, or nothing; a folder that cannot be looked into
+/// counts as holding nothing.
+std::optional<std::string> foundQuietly(const std::string& fullName) {
+  try {
+    return findFile(fullName);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+/// The other file of the pair, when it is there, and the command line that
+/// takes it: the message file of a download alone, the image of a compile
+/// that goes on to a download.
+std::string otherFileAdvice(const RunOptions& options,
+                            const std::string& baseName) {
+  if (!options.doCompile) {
+    const std::optional<std::string> found = foundQuietly(baseName + ".TXT");
+    if (!found) return "";
+    return "; " + finalComponentOf(*found) +
+           " is there: add /C to compile it first";
+  }
+  if (chosenPort(options) == 0) return "";
+  const std::optional<std::string> found = foundQuietly(baseName + ".EPR");
+  if (!found) return "";
+  return "; " + finalComponentOf(*found) +
+         " is there: leave out /C to download it as it is";
+}
+
+/// The first stage's file is looked for before the stage starts, so that
+/// the cause of a missing one can say what to type: a port option the tool
+/// does not have ("/C /7 DEMO" looks for "/7 DEMO.TXT"), the options typed
+/// after the name ("/C PRESSA7 /1", which are part of it), the other file
+/// of the pair. The failure is the one the stage would raise.
+void checkFirstFile(Run& run, std::string_view tail, const RunOptions& options,
+                    const std::string& baseName) {
   const std::string firstFile = firstFileOf(options, baseName);
   runStep(run, [&] {
     try {
       if (findFile(firstFile)) return;
-      fail(failure::kFileNotFound, fileCause(firstFile, ENOENT));
+      fail(failure::kFileNotFound,
+           missingFileCause(firstFile) + otherFileAdvice(options, baseName));
     } catch (Failure& failed) {
-      // Caught only to be raised on with its cause made longer.
-      if (failed.code == failure::kFileNotFound ||
-          failed.code == failure::kPathNotFound) {
-        failed.cause += "; options go before the name: " + *command;
+      // Caught only to be raised on with a cause that says more.
+      if (failed.code != failure::kFileNotFound &&
+          failed.code != failure::kPathNotFound) {
+        throw;
+      }
+      if (std::optional<UnknownPortOption> unknown = unknownPortOption(tail)) {
+        failed.cause = unknownPortCause(*unknown);
+      } else if (std::optional<std::string> command =
+                     optionsFirstCommand(tail, options)) {
+        failed.cause +=
+            "; options go before the name: " + outsideText(*command);
       }
       throw;
     }
@@ -104,16 +163,18 @@ void runZolmar(Run& run, std::string_view tail) {
   const std::optional<RunOptions> options =
       runStep(run, [&] { return optionsOf(tail); });
   if (!options) {
-    explainFailure(run,
-                   "no option (/C, /1 to /4) before the name: the command "
-                   "line is \"zolmar [/C] [/n] NAME\", as in \"zolmar /C /1 "
-                   "DEMO\"");
+    const std::optional<UnknownPortOption> unknown = unknownPortOption(tail);
+    explainFailure(run, unknown ? unknownPortCause(*unknown)
+                                : "no option (/C, /1 to /4) before the name: "
+                                  "the command line is \"zolmar [/C] [/n] "
+                                  "NAME\", as in \"zolmar /C /1 DEMO\"");
     showErrorScreen(run,
                     "Errore: /opzioni non trovate prima del nome del file.",
                     Disarm::kNowhere);
   }
+  noteBlankNamedPortVariables(run);
   const std::string baseName = baseNameOf(run, *options);
-  checkOptionsAfterName(run, tail, *options, baseName);
+  checkFirstFile(run, tail, *options, baseName);
   if (options->doCompile) compile(run, baseName);
   if (const int port = chosenPort(*options); port != 0) {
     if (!options->doCompile) noteImageOlderThanMessageFile(run, baseName);

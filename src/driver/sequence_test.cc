@@ -220,7 +220,12 @@ TEST_F(RunZolmarTest, ADownloadOfAnImageOlderThanItsMessageFileIsNoted) {
 
 // Options typed after the name make a name no file has: the cause of the
 // first stage's failure says where they go. A file of that name is taken.
-TEST_F(RunZolmarTest, OptionsAfterTheNameAreNamedInTheCause) {
+// A first file that is not there: the cause names the folder searched and
+// says what to type, where the command line or the folder tells it.
+TEST_F(RunZolmarTest, AMissingFirstFileIsNamedWithWhatToType) {
+  const std::string unknown7 =
+      "there is no option /7: /1 to /4 choose COM1 to COM4; to use another "
+      "serial device, name it for COM1 and give /1: ZOLMAR_COM1=DEVICE ";
   struct Case {
     const char* tail;
     std::vector<std::string> files;  ///< there before the run
@@ -228,6 +233,7 @@ TEST_F(RunZolmarTest, OptionsAfterTheNameAreNamedInTheCause) {
     std::vector<std::string> notices;
   };
   const Case cases[] = {
+      // Options typed after the name.
       {"/C PRESSA7 /1",
        {},
        kNotFound,
@@ -247,10 +253,40 @@ TEST_F(RunZolmarTest, OptionsAfterTheNameAreNamedInTheCause) {
       {"/C sub/PRESSA7 /1",
        {"sub/PRESSA7 /other"},
        kNotFound,
-       {"sub/PRESSA7 /1.TXT: No such file or directory; options go before "
-        "the name: zolmar /C /1 sub/PRESSA7"}},
-      // No option after the name: the cause as it was.
-      {"/C PRESSA7", {}, kNotFound, {"PRESSA7.TXT: No such file or directory"}},
+       {"sub/PRESSA7 /1.TXT: No such file or directory in /srv/liste/sub/PRESSA7 ; "
+        "options go before the name: zolmar /C /1 sub/PRESSA7"}},
+      {"/C PRESSA7",
+       {},
+       kNotFound,
+       {"PRESSA7.TXT: No such file or directory in /srv/liste"}},
+      // The other file of the pair.
+      {"/1 DEMO",
+       {"demo.txt"},
+       kNotFound,
+       {"DEMO.EPR: No such file or directory in /srv/liste; demo.txt is there: add "
+        "/C to compile it first"}},
+      {"/C /2 sub/DEMO",
+       {"sub/DEMO.EPR"},
+       kNotFound,
+       {"sub/DEMO.TXT: No such file or directory in /srv/liste/sub; DEMO.EPR is "
+        "there: leave out /C to download it as it is"}},
+      {"/C DEMO",
+       {"DEMO.EPR"},
+       kNotFound,
+       {"DEMO.TXT: No such file or directory in /srv/liste"}},
+      // The name with one extension more, as Explorer shows it.
+      {"/C Linea4",
+       {"Linea4.txt.txt", "Linea4.txt.bak.txt", "Linea4.EPR.txt"},
+       kNotFound,
+       {"Linea4.TXT: No such file or directory in /srv/liste; Linea4.txt.txt is "
+        "there"}},
+      // A port the tool does not have: the name starts there.
+      {"/C /7 DEMO", {"DEMO.TXT"}, kNotFound, {unknown7 + "zolmar /C /1 DEMO"}},
+      {"/7 DEMO",
+       {"DEMO.EPR"},
+       "Errore: /opzioni non trovate prima del nome del file.",
+       {unknown7 + "zolmar /1 DEMO"}},
+      {"/1 /7 sub/DEMO", {}, kNotFound, {unknown7 + "zolmar /1 sub/DEMO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -258,7 +294,41 @@ TEST_F(RunZolmarTest, OptionsAfterTheNameAreNamedInTheCause) {
     int status = -1;
     EXPECT_EQ(messageOfRun(c.tail, status), c.message);
     EXPECT_EQ(run.notices, c.notices);
+    EXPECT_EQ(status, c.message[0] == 0 ? 0 : 1);
   }
+}
+
+// Where Explorer hides the last extension, the cause says so.
+TEST_F(RunZolmarTest, AHiddenSecondExtensionIsNamedWithWhatHidesIt) {
+  onlyFiles({"Linea4.txt.txt"});
+  fake::files().extensionHidden = true;
+  int status = -1;
+  EXPECT_EQ(messageOfRun("/C Linea4", status), kNotFound);
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{
+                "Linea4.TXT: No such file or directory in /srv/liste; "
+                "Linea4.txt.txt is there: Explorer hides its last extension; "
+                "rename it"});
+}
+
+// A variable meant for a port but named with a blank is told of in every
+// compile or download run; the usage screen says nothing of it.
+TEST_F(RunZolmarTest, APortVariableNamedWithABlankIsNoted) {
+  fake::setBlankNamedPortVariables({{"ZOLMAR_COM1 ", " COM7"}});
+  const std::string notice =
+      "the variable \"ZOLMAR_COM1 \" has a blank in its name, so COM1 keeps "
+      "its device: write ZOLMAR_COM1=COM7, with no blank around =";
+  for (const char* tail : {"/C DEMO", "/1 DEMO", "/C /2 NONE"}) {
+    SCOPED_TRACE(tail);
+    onlyFiles({"DEMO.TXT", "DEMO.EPR"});
+    int status = -1;
+    messageOfRun(tail, status);
+    ASSERT_FALSE(run.notices.empty());
+    EXPECT_EQ(run.notices.front(), notice);
+  }
+  int status = -1;
+  messageOfRun("", status);
+  EXPECT_TRUE(run.notices.empty());
 }
 
 }  // namespace

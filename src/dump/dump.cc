@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
+#include "console/screen.h"
 #include "image/image.h"
 #include "image/image_listing.h"
 #include "platform/files.h"
@@ -18,22 +19,45 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-/// The first line of a written message file. The lone 0x85 (a grave in
-/// code page 437) is no UTF-8, so that a reader that takes a file of valid
-/// UTF-8 for UTF-8 takes this one as it is.
-constexpr std::string_view kFirstLineStart = "' Image ";
-constexpr std::string_view kFirstLineEnd =
-    " as a message file, by zolmar-dump; code page 437 (\x85 = a grave)";
+/// The first line of a written message file declares its coding, where
+/// editors and the tool look for it, before the name, which may hold
+/// anything.
+std::string firstLine(const ImageFile& image, MessageCoding coding) {
+  std::string_view declared =
+      coding == MessageCoding::kUtf8 ? "utf-8" : "cp437";
+  return "' coding: " + std::string(declared) + "; image " +
+         outsideText(image.path) + " as a message file, by zolmar-dump";
+}
 
-/// A file name with its control bytes as "\xNN", so that it cannot break a
-/// line; its other bytes stay, in whatever set the system names files.
-std::string nameText(std::string_view name) {
+/// The first message whose text holds 0xFF (the no-break space), or -1.
+/// Only a code page 437 message file can say it: from UTF-8 the tool
+/// takes that character for a blank, since 0xFF also fills a slot after
+/// its text.
+int noBreakSpaceMessage(const ImageFile& image) {
+  for (int n = 0; n < kMessageCount; ++n) {
+    if (slotText(image.bytes, n).find('\xFF') != std::string_view::npos) {
+      return n;
+    }
+  }
+  return -1;
+}
+
+MessageCoding codingFor(const ImageFile& image, MessageCoding asked) {
+  if (noBreakSpaceMessage(image) >= 0) return MessageCoding::kCp437;
+  return asked;
+}
+
+/// A line of code page 437 bytes in UTF-8: each byte above 0x7F as the
+/// character code page 437 shows, the others (controls too) as they are,
+/// so that the tool's conversion gives every byte back.
+std::string utf8Line(std::string_view line) {
   std::string out;
-  for (unsigned char byte : name) {
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x" + hexByte(byte).substr(2);
+  for (char byte : line) {
+    auto value = static_cast<std::uint8_t>(byte);
+    if (value < 0x80) {
+      out += byte;
     } else {
-      out += static_cast<char>(byte);
+      out += cp437ToUtf8(value);
     }
   }
   return out;
@@ -126,7 +150,8 @@ std::string differingMessages(Bytes before, Bytes after, Charset set) {
   return out;
 }
 
-/// A message file being written, and the faults it says in comments.
+/// A message file being written, and the faults it says in comments. The
+/// lines after the first are code page 437 bytes, as the image holds them.
 struct MessageFileLines {
   const std::vector<ImageFault>& faults;
   std::vector<std::string> lines;
@@ -181,6 +206,22 @@ void pageCountLine(Bytes bytes, MessageFileLines& file) {
   }
 }
 
+/// The lines after the first of a message file of the image.
+std::vector<std::string> messageLinesOf(const ImageFile& image) {
+  const std::vector<ImageFault> faults = faultsOf(image);
+  MessageFileLines file{faults, {}};
+  for (ImageFaultKind kind :
+       {ImageFaultKind::kEmpty, ImageFaultKind::kShortHeader,
+        ImageFaultKind::kSize, ImageFaultKind::kShortPages,
+        ImageFaultKind::kReserved}) {
+    file.comment(faultOfKind(faults, kind));
+  }
+  slaveLine(image.bytes, file);
+  messageLines(image.bytes, file);
+  pageCountLine(image.bytes, file);
+  return std::move(file.lines);
+}
+
 /// The image file for what the user typed, as the tool forms it: the name
 /// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
 /// case) when no file of the name as typed is there.
@@ -192,54 +233,69 @@ std::string imageFileName(const std::string& name) {
 struct DumpCommand {
   bool help = false;
   bool version = false;
-  bool txt = false;
+  bool txt = false;  ///< a message file, with --txt, --cp437 or --output
+  MessageCoding coding = MessageCoding::kUtf8;
+  std::string outputFile;  ///< empty for standard output
   bool diff = false;
   std::vector<std::string> names;
   std::string error;  ///< empty when the command line was good
 };
 
+/// Takes the option at `args[i]`, and the file name after --output and
+/// -o; false for an option the program does not know.
+bool takeOption(const std::vector<std::string>& args, std::size_t& i,
+                DumpCommand& command) {
+  const std::string& arg = args[i];
+  if (arg == "--help" || arg == "-h") {
+    command.help = true;
+  } else if (arg == "--version" || arg == "-V") {
+    command.version = true;
+  } else if (arg == "--txt") {
+    command.txt = true;
+  } else if (arg == "--cp437") {
+    command.txt = true;
+    command.coding = MessageCoding::kCp437;
+  } else if (arg == "--output" || arg == "-o" || arg.starts_with("--output=")) {
+    command.txt = true;
+    std::size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      command.outputFile = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      command.outputFile = args[++i];
+    }
+    if (command.outputFile.empty()) command.error = arg + " takes a file name";
+  } else if (arg == "--diff") {
+    command.diff = true;
+  } else {
+    command.error = "unknown option " + outsideText(arg);
+  }
+  return command.error.empty();
+}
+
 DumpCommand parseCommand(const std::vector<std::string>& args) {
   DumpCommand command;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
       command.names.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      command.help = true;
-    } else if (arg == "--version" || arg == "-V") {
-      command.version = true;
-    } else if (arg == "--txt") {
-      command.txt = true;
-    } else if (arg == "--diff") {
-      command.diff = true;
-    } else {
-      command.error = "unknown option " + arg;
+    } else if (!takeOption(args, i, command)) {
       return command;
     }
   }
   std::size_t wanted = command.diff ? 2 : 1;
   if (command.help || command.version) return command;
   if (command.txt && command.diff) {
-    command.error = "--txt and --diff do not go together";
+    command.error =
+        "--diff writes no message file: --txt, --cp437 and "
+        "--output do not go with it";
   } else if (command.names.size() != wanted) {
     command.error = command.diff ? "--diff takes two image files"
                                  : "one image file, please";
   }
   return command;
-}
-
-/// The lines of a message file, each without its CR LF.
-std::vector<std::string_view> messageFileLines(std::string_view file) {
-  std::vector<std::string_view> lines;
-  while (!file.empty()) {
-    std::size_t end = file.find("\r\n");
-    if (end == std::string_view::npos) end = file.size();
-    lines.push_back(file.substr(0, end));
-    file.remove_prefix(std::min(end + 2, file.size()));
-  }
-  return lines;
 }
 
 /// Reads every named image, or says which could not be read.
@@ -250,7 +306,7 @@ bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
       images.push_back(readImage(name));
     } catch (const Failure& failure) {
       std::string cause = failure.cause.empty() ? name : failure.cause;
-      result.diagnostics.push_back("cannot read " + nameText(cause) +
+      result.diagnostics.push_back("cannot read " + outsideText(cause) +
                                    " (code " + std::to_string(failure.code) +
                                    ")");
       result.exitStatus = kExitTrouble;
@@ -260,24 +316,65 @@ bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
   return true;
 }
 
+/// Writes the message file the user named: its bytes, or why not.
+void writeMessageFile(const std::string& path, std::string_view bytes,
+                      DumpResult& result) {
+  FileHandle file;
+  std::size_t written = 0;
+  int error = createReplacing(path, 0666, file);
+  if (error == 0) {
+    error = writeAll(file, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                     bytes.size(), written);
+  }
+  if (error == 0) error = syncFile(file);
+  if (error == 0) return;
+  result.diagnostics.push_back("cannot write " + fileCause(path, error));
+  result.exitStatus = kExitTrouble;
+}
+
+/// The message file: to the file named, shown on a terminal, else its
+/// bytes on standard output. A UTF-8 one starts with a byte-order mark
+/// where editors need one.
+void writeOut(const ImageFile& image, const DumpCommand& command, Charset set,
+              bool outputIsTerminal, DumpResult& result) {
+  if (command.outputFile.empty() && outputIsTerminal) {
+    result.output = messageFileShown(image, command.coding, set);
+    return;
+  }
+  std::string bytes = messageFileOf(image, command.coding);
+  if (codingFor(image, command.coding) == MessageCoding::kUtf8 &&
+      utf8FilesTakeAMark()) {
+    bytes.insert(0, "\xEF\xBB\xBF");
+  }
+  if (command.outputFile.empty()) {
+    result.output = std::move(bytes);
+    result.outputIsFile = true;
+  } else {
+    writeMessageFile(command.outputFile, bytes, result);
+  }
+}
+
 /// The listing, or the message file with each fault on standard error too,
 /// since the file itself mostly goes where no one sees it at once.
-void lookInside(const ImageFile& image, bool asMessageFile, Charset set,
+void lookInside(const ImageFile& image, const DumpCommand& command, Charset set,
                 bool outputIsTerminal, DumpResult& result) {
   std::vector<ImageFault> faults = faultsOf(image);
-  if (asMessageFile) {
-    result.output = messageFileOf(image);
-    // On a terminal the file is read, not kept: its code page 437 bytes
-    // would show as other characters there.
-    result.outputIsFile = !outputIsTerminal;
-    if (outputIsTerminal) result.output = messageFileShown(result.output, set);
-    for (const ImageFault& fault : faults) {
-      result.diagnostics.push_back(nameText(image.path) + ": " + fault.what);
-    }
-  } else {
-    result.output = listing(image, set);
-  }
   result.exitStatus = faults.empty() ? kExitGood : kExitFaults;
+  if (!command.txt) {
+    result.output = listing(image, set);
+    return;
+  }
+  for (const ImageFault& fault : faults) {
+    result.diagnostics.push_back(outsideText(image.path) + ": " + fault.what);
+  }
+  int noBreakSpace = noBreakSpaceMessage(image);
+  if (command.coding == MessageCoding::kUtf8 && noBreakSpace >= 0) {
+    result.diagnostics.push_back(
+        outsideText(image.path) + ": message " + std::to_string(noBreakSpace) +
+        " holds 0xFF (a no-break space), which only a code page 437 message "
+        "file can say: written in code page 437");
+  }
+  writeOut(image, command, set, outputIsTerminal, result);
 }
 
 }  // namespace
@@ -288,7 +385,7 @@ std::vector<ImageFault> faultsOf(const ImageFile& image) {
 
 std::string listing(const ImageFile& image, Charset set) {
   const Bytes bytes(image.bytes);
-  std::string out = "Image file: " + nameText(image.path) + "\n";
+  std::string out = "Image file: " + outsideText(image.path) + "\n";
   out += "Slave: " + valueText(headerByte(bytes, kSlaveByte)) + "\n";
   out += "Pages: " + valueText(headerByte(bytes, kPageCountByte)) + "\n";
   out += "Bytes sent: " + std::to_string(downloadLength(bytes)) + "\n";
@@ -300,28 +397,19 @@ std::string listing(const ImageFile& image, Charset set) {
   return out;
 }
 
-std::string messageFileOf(const ImageFile& image) {
-  const std::vector<ImageFault> faults = faultsOf(image);
-  MessageFileLines file{faults, {}};
-  file.lines.push_back(std::string(kFirstLineStart) + nameText(image.path) +
-                       std::string(kFirstLineEnd));
-  for (ImageFaultKind kind :
-       {ImageFaultKind::kEmpty, ImageFaultKind::kShortHeader,
-        ImageFaultKind::kSize, ImageFaultKind::kShortPages,
-        ImageFaultKind::kReserved}) {
-    file.comment(faultOfKind(faults, kind));
+std::string messageFileOf(const ImageFile& image, MessageCoding asked) {
+  const MessageCoding coding = codingFor(image, asked);
+  std::string out = firstLine(image, coding) + "\r\n";
+  for (const std::string& line : messageLinesOf(image)) {
+    out += (coding == MessageCoding::kUtf8 ? utf8Line(line) : line) + "\r\n";
   }
-  slaveLine(image.bytes, file);
-  messageLines(image.bytes, file);
-  pageCountLine(image.bytes, file);
-  std::string out;
-  for (const std::string& line : file.lines) out += line + "\r\n";
   return out;
 }
 
-std::string messageFileShown(std::string_view messageFile, Charset set) {
-  std::string out;
-  for (std::string_view line : messageFileLines(messageFile)) {
+std::string messageFileShown(const ImageFile& image, MessageCoding asked,
+                             Charset set) {
+  std::string out = firstLine(image, codingFor(image, asked)) + "\n";
+  for (const std::string& line : messageLinesOf(image)) {
     out += listingText(set, line) + "\n";
   }
   return out;
@@ -353,13 +441,16 @@ ImageFile readImage(const std::string& name) {
 }
 
 std::string_view dumpUsage() {
-  return "Usage: zolmar-dump [--txt] NAME[.EPR]\n"
+  return "Usage: zolmar-dump [--txt | --cp437] [-o FILE] NAME[.EPR]\n"
          "       zolmar-dump --diff NAME1[.EPR] NAME2[.EPR]\n"
          "       zolmar-dump --help | --version\n"
          "Shows what a ZOLMAR image file holds: the slave number, the page\n"
          "count, the bytes a download sends and the messages.\n"
          "  --txt          write a message file that compiles to the same\n"
-         "                 image\n"
+         "                 image, in UTF-8\n"
+         "  --cp437        the same in code page 437, as DOS editors read it\n"
+         "  --output FILE, -o FILE\n"
+         "                 write the message file to FILE\n"
          "  --diff         list what differs between what a download of\n"
          "                 each would send\n"
          "  --help, -h     show this text\n"
@@ -393,7 +484,7 @@ DumpResult runDump(const std::vector<std::string>& args, Charset set,
     result.output = differences(images[0], images[1], set);
     result.exitStatus = result.output.empty() ? kExitGood : kExitFaults;
   } else {
-    lookInside(images[0], command.txt, set, outputIsTerminal, result);
+    lookInside(images[0], command, set, outputIsTerminal, result);
   }
   return result;
 }

@@ -22,14 +22,26 @@ std::vector<ImageFault> faultsOf(const ImageFile& image);
 /// the messages that are sent, those that are not, then the faults.
 std::string listing(const ImageFile& image, Charset set);
 
-/// A message file, in code page 437 with CR LF line ends, that compiles to
-/// the same 28672 bytes for every image a compile can write. What it cannot
-/// say stands in comments.
-std::string messageFileOf(const ImageFile& image);
+/// How the characters of a message file that --txt writes are coded.
+enum class MessageCoding : std::uint8_t {
+  /// Each byte above 0x7F as the character code page 437 shows for it, in
+  /// UTF-8, as editors of today read it; every other byte as it is.
+  kUtf8,
+  /// The bytes as the image holds them, as the DOS tool's files held them.
+  kCp437,
+};
 
-/// A message file as messageFileOf writes it, shown to people in `set` as
-/// the listing shows texts, each line ended by a line feed.
-std::string messageFileShown(std::string_view messageFile, Charset set);
+/// A message file with CR LF line ends that compiles to the same 28672
+/// bytes for every image a compile can write; what it cannot say stands in
+/// comments. Its first line declares its coding: `asked`, unless a text
+/// holds 0xFF (the no-break space), which only code page 437 can say.
+std::string messageFileOf(const ImageFile& image,
+                          MessageCoding asked = MessageCoding::kUtf8);
+
+/// That message file shown to people in `set` as the listing shows texts,
+/// each line ended by a line feed.
+std::string messageFileShown(const ImageFile& image, MessageCoding asked,
+                             Charset set);
 
 /// What differs between what a download of each would send; empty when
 /// they send the same.
@@ -56,7 +68,8 @@ inline constexpr int kExitTrouble = 2;  ///< unreadable file, wrong usage
 
 /// The whole program over its arguments (without the program name), the
 /// output in `set`. A message file for a terminal is shown in `set` too;
-/// anywhere else it is the file's bytes.
+/// anywhere else it is the file's bytes. The file that --output names is
+/// written here.
 DumpResult runDump(const std::vector<std::string>& args, Charset set,
                    bool outputIsTerminal = false);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -70,29 +71,61 @@ TEST(ListingTest, ShowsWhatADownloadSendsAndWhatNot) {
             "Messages: 1\n6 >\\x85\n");
 }
 
-TEST(MessageFileTest, WritesCodePage437WithCrLfAndThePageLine) {
+TEST(MessageFileTest, WritesEitherCodingWithCrLfAndThePageLine) {
   Bytes bytes = imageOf(16, 7,
                         {{0, "MACCHINA PRONTA"},
-                         {3,
-                          "\x85 'quoted' > \t \xFF"
-                          "x"},
+                         {3, "\x85 'quoted' > \t \x01\x7F\xCD"},
                          {20, std::string(32, 'z')}});
-  std::string written = messageFileOf(fileOf(bytes));
-  EXPECT_EQ(written,
-            "' Image DEMO.EPR as a message file, by zolmar-dump; code page "
-            "437 (\x85 = a grave)\r\n"
-            "SLAVE 7\r\n"
-            "0 >MACCHINA PRONTA\r\n"
-            "3 >\x85 'quoted' > \t \xFF"
-            "x\r\n"
-            "20 >" +
-                std::string(32, 'z') +
-                "\r\n"
-                "119 >\r\n");
+  struct Case {
+    MessageCoding coding;
+    std::string declared;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{MessageCoding::kUtf8, "utf-8",
+                "\u00E0 'quoted' > \t \x01\x7F\u2550"},
+           Case{MessageCoding::kCp437, "cp437",
+                "\x85 'quoted' > \t \x01\x7F\xCD"},
+       }) {
+    SCOPED_TRACE(c.declared);
+    EXPECT_EQ(messageFileOf(fileOf(bytes), c.coding),
+              "' coding: " + c.declared +
+                  "; image DEMO.EPR as a message file, by zolmar-dump\r\n"
+                  "SLAVE 7\r\n"
+                  "0 >MACCHINA PRONTA\r\n"
+                  "3 >" +
+                  c.text + "\r\n20 >" + std::string(32, 'z') +
+                  "\r\n"
+                  "119 >\r\n");
+  }
   // Without more pages than the messages need, no page line.
   EXPECT_EQ(linesOf(messageFileOf(fileOf(imageOf(1, 1)))).back(), "SLAVE 1");
   EXPECT_EQ(linesOf(messageFileOf(fileOf(imageOf(3, 1, {{15, "x"}})))).back(),
             "15 >x");
+}
+
+// 0xFF inside a text is the no-break space, which the tool reads from UTF-8
+// as a slot's fill: only code page 437 says it, so that coding is taken.
+TEST(MessageFileTest, ANoBreakSpaceIsWrittenInCodePage437) {
+  Bytes bytes = imageOf(1, 2,
+                        {{0, "Velocit\x85"},
+                         {4,
+                          "a\xFF"
+                          "b"}});
+  EXPECT_EQ(messageFileOf(fileOf(bytes), MessageCoding::kUtf8),
+            "' coding: cp437; image DEMO.EPR as a message file, by "
+            "zolmar-dump\r\nSLAVE 2\r\n0 >Velocit\x85\r\n4 >a\xFF"
+            "b\r\n");
+  fake::resetFiles();
+  fake::files().addFile("DEMO.EPR", bytes);
+  DumpResult txt = runDump({"--txt", "DEMO"}, Charset::kUtf8);
+  EXPECT_EQ(txt.exitStatus, kExitGood);
+  EXPECT_EQ(txt.diagnostics,
+            std::vector<std::string>{
+                "DEMO.EPR: message 4 holds 0xFF (a no-break space), which "
+                "only a code page 437 message file can say: written in code "
+                "page 437"});
+  EXPECT_EQ(compileOnFake(txt.output).image, bytes);
 }
 
 TEST(MessageFileTest, NameCannotStartALineOfItsOwn) {
@@ -101,8 +134,8 @@ TEST(MessageFileTest, NameCannotStartALineOfItsOwn) {
   std::vector<std::string> lines = linesOf(messageFileOf(file));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
-            "' Image evil\\x0D\\x0A1 >x\\x1A.EPR as a message file, by "
-            "zolmar-dump; code page 437 (\x85 = a grave)");
+            "' coding: utf-8; image evil\\r\\n1 >x\\x1a.EPR as a message file, "
+            "by zolmar-dump");
 }
 
 /// An image no compile writes: what the listing reports, a line --txt
@@ -225,30 +258,55 @@ TEST(MessageFileTest, OnATerminalItIsShownInItsCharacterSet) {
   fake::files().addFile("DEMO.EPR", imageOf(1, 2, {{0, "Velocit\x85 \xCD\\"}}));
   struct Case {
     Charset set;
-    std::string firstLineEnd;
     std::string message;
   };
   for (const Case& c : {
-           Case{Charset::kUtf8, "(\u00E0 = a grave)",
-                "0 >Velocit\u00E0 \u2550\\\\"},
-           Case{Charset::kLatin1, "(\xE0 = a grave)",
-                "0 >Velocit\xE0 \\xCD\\\\"},
-           Case{Charset::kAscii, "(\\x85 = a grave)",
-                "0 >Velocit\\x85 \\xCD\\\\"},
+           Case{Charset::kUtf8, "0 >Velocit\u00E0 \u2550\\\\"},
+           Case{Charset::kLatin1, "0 >Velocit\xE0 \\xCD\\\\"},
+           Case{Charset::kAscii, "0 >Velocit\\x85 \\xCD\\\\"},
        }) {
     SCOPED_TRACE(c.message);
     DumpResult shown = runDump({"--txt", "DEMO"}, c.set, true);
     EXPECT_EQ(shown.exitStatus, kExitGood);
     EXPECT_FALSE(shown.outputIsFile);
     EXPECT_EQ(shown.output,
-              "' Image DEMO.EPR as a message file, by zolmar-dump; code page "
-              "437 " +
-                  c.firstLineEnd + "\nSLAVE 2\n" + c.message + "\n");
+              "' coding: utf-8; image DEMO.EPR as a message file, by "
+              "zolmar-dump\nSLAVE 2\n" +
+                  c.message + "\n");
   }
-  // Anywhere else: the file's bytes.
-  DumpResult kept = runDump({"--txt", "DEMO"}, Charset::kUtf8, false);
+  // Anywhere else: the file's bytes, in the coding asked for.
+  DumpResult kept = runDump({"--txt", "DEMO"}, Charset::kAscii, false);
   EXPECT_TRUE(kept.outputIsFile);
-  EXPECT_TRUE(kept.output.ends_with("0 >Velocit\x85 \xCD\\\r\n"));
+  EXPECT_TRUE(kept.output.ends_with("0 >Velocit\u00E0 \u2550\\\r\n"));
+  DumpResult dos = runDump({"--cp437", "DEMO"}, Charset::kAscii, false);
+  EXPECT_TRUE(dos.outputIsFile);
+  EXPECT_TRUE(dos.output.ends_with("0 >Velocit\x85 \xCD\\\r\n"));
+}
+
+// Where editors need it (Windows), a UTF-8 file starts with a byte-order
+// mark, which the tool skips; a code page 437 file never does.
+TEST(MessageFileTest, AUtf8FileTakesAMarkWhereEditorsNeedOne) {
+  const Bytes bytes = imageOf(1, 3, {{0, "Citt\x85"}});
+  struct Case {
+    std::vector<std::string> args;
+    bool marked;
+  };
+  for (const Case& c : {
+           Case{{"--txt", "DEMO"}, true},
+           Case{{"--cp437", "DEMO"}, false},
+           Case{{"-o", "OUT.TXT", "DEMO"}, true},
+       }) {
+    SCOPED_TRACE(c.args[0]);
+    fake::resetFiles();
+    fake::files().utf8FilesTakeAMark = true;
+    fake::files().addFile("DEMO.EPR", bytes);
+    DumpResult txt = runDump(c.args, Charset::kUtf8);
+    std::string file =
+        txt.output.empty() ? fake::files().textOf("OUT.TXT") : txt.output;
+    EXPECT_EQ(file.starts_with("\xEF\xBB\xBF' coding: utf-8;"), c.marked)
+        << file;
+    EXPECT_EQ(compileOnFake(file).image, bytes);
+  }
 }
 
 TEST(MessageFileTest, MessagesNotSentStayInTheFileAfterAComment) {
@@ -330,14 +388,16 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
   };
   for (const Case& c : std::vector<Case>{
            {{"NONE"},
-            "cannot read NONE.EPR: No such file or directory (code 53)"},
+            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "53)"},
            {{"gone/DEMO"},
             "cannot read gone/: No such file or directory (code 76)"},
            {{"DE*"},
             "cannot read DE*.EPR: a file name may not hold * or ? (code 64)"},
            {{"FOLDER"}, "cannot read FOLDER.EPR: Is a directory (code 75)"},
            {{"--diff", "DEMO", "NONE"},
-            "cannot read NONE.EPR: No such file or directory (code 53)"},
+            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "53)"},
        }) {
     DumpResult result = dump(c.args);
     EXPECT_EQ(result.exitStatus, kExitTrouble) << c.cause;
@@ -357,6 +417,43 @@ TEST_F(DumpRunTest, ReadsTheFileInShortReads) {
   DumpResult result = dump({"DEMO"});
   EXPECT_EQ(result.exitStatus, kExitGood);
   EXPECT_TRUE(result.output.ends_with("894 >ultimo\n")) << result.output;
+}
+
+// --output writes the message file itself, replacing one of the name, so
+// that no shell re-encodes it on its way; standard output stays empty.
+TEST_F(DumpRunTest, OutputWritesTheMessageFile) {
+  const Bytes bytes = imageOf(1, 4, {{0, "Velocit\x85"}});
+  fake::files().addFile("DEMO.EPR", bytes);
+  fake::files().addFile("liste/AGAIN.TXT", std::string(50000, 'x'));
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--output", "liste/AGAIN.TXT", "DEMO"},
+           {"-o", "liste/AGAIN.TXT", "--cp437", "DEMO"},
+           {"DEMO", "--output=liste/AGAIN.TXT"}}) {
+    SCOPED_TRACE(args[0]);
+    MessageCoding coding =
+        std::find(args.begin(), args.end(), "--cp437") != args.end()
+            ? MessageCoding::kCp437
+            : MessageCoding::kUtf8;
+    DumpResult result = dump(args);
+    EXPECT_EQ(result.exitStatus, kExitGood);
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(result.diagnostics.empty());
+    EXPECT_EQ(fake::files().textOf("liste/AGAIN.TXT"),
+              messageFileOf(fileOf(bytes), coding));
+  }
+  EXPECT_EQ(fake::files().openHandles(), 0);
+
+  DumpResult missing = dump({"-o", "gone/AGAIN.TXT", "DEMO"});
+  EXPECT_EQ(missing.exitStatus, kExitTrouble);
+  EXPECT_EQ(missing.diagnostics,
+            std::vector<std::string>{
+                "cannot write gone/AGAIN.TXT: No such file or directory"});
+  fake::files().failNext(fake::Op::kWrite, ENOSPC);
+  DumpResult full = dump({"-o", "AGAIN.TXT", "DEMO"});
+  EXPECT_EQ(full.exitStatus, kExitTrouble);
+  EXPECT_EQ(full.diagnostics,
+            std::vector<std::string>{
+                "cannot write AGAIN.TXT: No space left on device"});
 }
 
 TEST_F(DumpRunTest, DiffExitsByWhetherTheTwoSendTheSame) {
@@ -387,7 +484,11 @@ TEST_F(DumpRunTest, CommandLine) {
                                              {"-X"},
                                              {"A", "B"},
                                              {"--diff", "A"},
-                                             {"--txt", "--diff", "A", "B"}}) {
+                                             {"--txt", "--diff", "A", "B"},
+                                             {"--cp437", "--diff", "A", "B"},
+                                             {"-o", "X", "--diff", "A", "B"},
+                                             {"A", "-o"},
+                                             {"--output=", "A"}}) {
     DumpResult wrong = dump(args);
     EXPECT_EQ(wrong.exitStatus, kExitTrouble);
     EXPECT_TRUE(wrong.usageOnError);

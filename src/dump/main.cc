@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dump/dump.h"
+#include "base/text.h"
 #include "platform/command_line.h"
 #include "platform/locale.h"
 #include "platform/standard_streams.h"
@@ -10,8 +11,10 @@
 
 namespace {
 
+/// One line; the names in it are made printable where they are put in, and
+/// this keeps one that was not from breaking the line.
 void complain(const std::string& what) {
-  writeErrorLines("zolmar-dump: " + what + "\n");
+  writeErrorLines("zolmar-dump: " + outsideText(what) + "\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "files/paths.h"
+#include "base/text.h"
+#include "files/file_names.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
 
@@ -68,7 +70,7 @@ FailureCode fileFailureAt(int error, const std::string& path) {
 }
 
 std::string fileCause(const std::string& path, int error) {
-  return path + ": " + systemErrorText(error);
+  return outsideText(path) + ": " + systemErrorText(error);
 }
 
 void failFile(int error, const std::string& path) {

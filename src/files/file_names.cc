@@ -58,6 +58,29 @@ bool allDigits(std::string_view text) {
 constexpr std::string_view kTemporaryStart = ".zolmar-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 
+/// A name of the folder that is `name` with one extension more, in any
+/// ASCII letter case ("Linea4.txt.txt" for "Linea4.TXT"), the first in byte
+/// order; nothing when there is none or the folder cannot be listed.
+std::optional<std::string> nameWithOneMoreExtension(const std::string& path) {
+  const std::string folder = folderPrefixOf(path);
+  const std::string name = finalComponentOf(path);
+  std::vector<std::string> names;
+  if (listFolder(folder.empty() ? "." : folder, names) != 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> first;
+  for (const std::string& found : names) {
+    const bool longer = found.size() > name.size() + 1 &&
+                        found[name.size()] == '.' &&
+                        found.find('.', name.size() + 1) == std::string::npos;
+    if (longer && equalIgnoringCase(found.substr(0, name.size()), name) &&
+        (!first || found < *first)) {
+      first = found;
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 bool hasWildcard(std::string_view name) {
@@ -85,7 +108,8 @@ std::optional<std::string> pickName(const std::vector<std::string>& names,
 
 std::optional<std::string> findFile(const std::string& fullName) {
   if (hasWildcard(fullName)) {
-    fail(failure::kBadFileName, fullName + ": a file name may not hold * or ?");
+    fail(failure::kBadFileName,
+         outsideText(fullName) + ": a file name may not hold * or ?");
   }
   // Windows finds every letter case itself, and knows its own rules of
   // case (beyond ASCII) better than a comparison here would.
@@ -107,6 +131,25 @@ std::optional<std::string> findFile(const std::string& fullName) {
     return std::nullopt;
   }
   return prefix + *name;
+}
+
+std::string missingFileCause(const std::string& fullName) {
+  std::string cause = fileCause(fullName, ENOENT);
+  std::string folder;
+  if (absolutePath(folderPrefixOf(fullName), folder) == 0) {
+    cause += " in " + folder;
+  }
+  if (std::optional<std::string> near = nameWithOneMoreExtension(fullName)) {
+    cause += "; " + *near + " is there";
+    if (lastExtensionHidden()) {
+      cause += ": Explorer hides its last extension; rename it";
+    }
+  }
+  return cause;
+}
+
+void failMissingFile(const std::string& fullName) {
+  fail(failure::kFileNotFound, missingFileCause(fullName));
 }
 
 std::string imageNameLike(const std::string& messageFile) {

@@ -43,6 +43,17 @@ std::string typedBaseName(const std::string& typed,
 /// for any other reason.
 std::optional<std::string> findFile(const std::string& fullName);
 
+/// The cause of a file that findFile did not find: its name, what the
+/// system says, and the folder that was searched, from the root
+/// ("DEMO.TXT: No such file or directory in /home/carlo"); and, when the
+/// folder holds the name with one extension more, which the file manager
+/// may show as the name itself, that file ("; Linea4.txt.txt is there",
+/// where Explorer hides it with what to do).
+std::string missingFileCause(const std::string& fullName);
+
+/// Raises 53, file not found, with missingFileCause.
+[[noreturn]] void failMissingFile(const std::string& fullName);
+
 /// The name for a new image file next to a message file found as
 /// `messageFile` (a path ending in ".TXT" in any letter case): its stem, then
 /// ".EPR" with each letter in the case of the matching letter of ".TXT".

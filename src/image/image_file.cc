@@ -13,6 +13,7 @@
 #include "files/file_failures.h"
 #include "files/file_names.h"
 #include "files/paths.h"
+#include "base/text.h"
 #include "image/image_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -61,7 +62,7 @@ ImageTarget findTarget(const std::string& fullName,
   // The write bits decide, not what the system would let this process do:
   // root may write anything, and a read-only image file is to stay as it is.
   if ((facts.mode & 0222) == 0) {
-    fail(failure::kAccessDenied, real + ": the file is read-only");
+    fail(failure::kAccessDenied, outsideText(real) + ": the file is read-only");
   }
   // The rename would replace a file this user may not write (someone else's
   // in a shared folder): refused as the write would have been.
@@ -381,7 +382,8 @@ void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
       std::optional<FileTime> image = modificationOf(baseName + ".EPR");
       std::optional<FileTime> source = modificationOf(baseName + ".TXT");
       if (!image || !source || image->modifiedNs >= source->modifiedNs) return;
-      addNotice(run, image->path + " is older than " + source->path +
+      addNotice(run, outsideText(image->path) + " is older than " +
+                         outsideText(source->path) +
                          ": the download sends the older image (add /C to "
                          "compile first)");
     } catch (const Failure&) {

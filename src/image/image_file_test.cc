@@ -512,7 +512,7 @@ TEST_F(ImageFileTest, ShortAndEmptyFilesAreReadAsTheyAre) {
 TEST_F(ImageFileTest, ReadingAMissingFileFails53AndCreatesNothing) {
   EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
             "File non trovato.");
-  EXPECT_EQ(causes(), "DEMO.EPR: No such file or directory\n");
+  EXPECT_EQ(causes(), "DEMO.EPR: No such file or directory in /srv/liste\n");
   EXPECT_EQ(endingMessage([&] { readImageFile(run, "DE?MO"); }),
             "Nome file errato.");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});

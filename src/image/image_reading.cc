@@ -11,7 +11,7 @@
 
 ImageFile readImageFileNamed(const std::string& fullName) {
   std::optional<std::string> found = findFile(fullName);
-  if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
+  if (!found) failMissingFile(fullName);
   FileHandle file;
   if (int error = openForReading(*found, file)) failFile(error, *found);
   // One byte more than an image tells a longer file, without reading a

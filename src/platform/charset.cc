@@ -45,6 +45,15 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+/// Unicode of the Windows-1252 bytes 0x80 to 0x9F; the rest of the upper
+/// half is Latin-1's. The five bytes it leaves undefined are U+FFFD.
+constexpr std::array<char32_t, 32> kWindows1252Controls = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,  // 88
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  // 98
+};
+
 /// One printable ASCII character for each code page 437 byte, 16 a row:
 /// letters as their base letter, box drawing as "+", "-", "|", blocks as
 /// "#", arrows and signs as the ASCII character nearest in shape.
@@ -72,21 +81,6 @@ static_assert(kStandIns.size() == 256);
 constexpr std::array<char32_t, 8> kNotInLatin9 = {
     0x00A4, 0x00A6, 0x00A8, 0x00B4, 0x00B8, 0x00BC, 0x00BD, 0x00BE};
 
-std::string utf8Of(char32_t code) {
-  std::string bytes;
-  if (code < 0x80) {
-    bytes += static_cast<char>(code);
-  } else if (code < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code >> 6));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | (code >> 12));
-    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return bytes;
-}
-
 /// The codeset's name in lower case without "-" or "_": "UTF-8", "utf8"
 /// and "UTF_8" are one name.
 std::string normalisedName(std::string_view codeset) {
@@ -108,7 +102,32 @@ Charset charsetOfCodeset(std::string_view codeset) {
   return Charset::kAscii;
 }
 
+std::string utf8Of(char32_t code) {
+  std::string bytes;
+  if (code < 0x80) {
+    bytes += static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code >> 6));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (code >> 12));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (code >> 18));
+    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return bytes;
+}
+
 char32_t cp437ToUnicode(std::uint8_t byte) { return kCp437[byte]; }
+
+char32_t windows1252ToUnicode(std::uint8_t byte) {
+  if (byte >= 0x80 && byte < 0xA0) return kWindows1252Controls[byte - 0x80];
+  return byte;
+}
 
 std::optional<std::uint8_t> cp437UpperByteOf(char32_t code) {
   using Entry = std::pair<char32_t, std::uint8_t>;

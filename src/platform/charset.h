@@ -20,9 +20,17 @@ enum class Charset { kUtf8, kLatin1, kLatin9, kAscii };
 /// kLatin9, anything else kAscii.
 Charset charsetOfCodeset(std::string_view codeset);
 
+/// The UTF-8 bytes of a character (which must be no surrogate).
+std::string utf8Of(char32_t code);
+
 /// The Unicode character that code page 437 byte `byte` shows; the control
 /// range shows its glyphs (0x00 a blank), so no control character results.
 char32_t cp437ToUnicode(std::uint8_t byte);
+
+/// The Unicode character of a Windows-1252 ("ANSI") byte: 0x80 to 0x9F its
+/// punctuation, the euro and the letters with hacek, U+FFFD for the five
+/// bytes it leaves undefined; from 0xA0 up the same as Latin-1.
+char32_t windows1252ToUnicode(std::uint8_t byte);
 
 /// The byte from 0x80 up that shows `code` in code page 437; nothing for a
 /// character that the upper half lacks. One sorted table, searched.

@@ -260,3 +260,14 @@ TEST(Charset, UpperHalfByteOfACharacter) {
     EXPECT_EQ(cp437UpperByteOf(code), byte) << static_cast<unsigned>(code);
   }
 }
+
+TEST(Charset, Windows1252Bytes) {
+  const std::pair<std::uint8_t, char32_t> cases[] = {
+      {0x41, U'A'},      {0x80, U'\u20AC'}, {0x81, U'\uFFFD'},
+      {0x92, U'\u2019'}, {0x9F, U'\u0178'}, {0xA0, U'\u00A0'},
+      {0xB0, U'\u00B0'}, {0xE8, U'\u00E8'}, {0xFF, U'\u00FF'},
+  };
+  for (const auto& [byte, code] : cases) {
+    EXPECT_EQ(windows1252ToUnicode(byte), code) << static_cast<int>(byte);
+  }
+}

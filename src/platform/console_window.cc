@@ -2,5 +2,5 @@
 
 bool waitsForKeyBeforeClosing(const ConsoleWindowEnd& end) {
   return end.processes == 1 && end.outputIsConsole && end.inputIsConsole &&
-         !end.keyAfterLastScreen;
+         (!end.keyAfterLastScreen || end.linesAfterLastKey);
 }

@@ -12,15 +12,23 @@ struct WindowCase {
 
 }  // namespace
 
-TEST(ConsoleWindow, WaitsOnlyInAWindowOfItsOwnWithAnUnansweredScreen) {
+TEST(ConsoleWindow, WaitsOnlyInAWindowOfItsOwnWithSomethingUnread) {
   const WindowCase cases[] = {
       {"from Explorer, usage screen or success", {1, true, true, false}, true},
-      {"from Explorer, error screen answered", {1, true, true, true}, false},
+      {"from Explorer, error screen answered, nothing written after",
+       {1, true, true, true, false},
+       false},
+      {"from Explorer, error screen answered, then its cause line",
+       {1, true, true, true, true},
+       true},
       {"from cmd", {2, true, true, false}, false},
+      {"from cmd, a cause line after the key",
+       {2, true, true, true, true},
+       false},
       {"from PowerShell through a script", {3, true, true, false}, false},
-      {"count unknown", {0, true, true, false}, false},
-      {"output in a file", {1, false, true, false}, false},
-      {"input from a file", {1, true, false, false}, false},
+      {"count unknown", {0, true, true, false, true}, false},
+      {"output in a file", {1, false, true, false, true}, false},
+      {"input from a file", {1, true, false, false, true}, false},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,7 +24,7 @@
 //
 // A file's modification time is whatever a test sets in its node (0 unless
 // set, and newFileModifiedNs for a file created); modificationTime counts as
-// a call of Op::kStat. absolutePath puts a relative path in currentFolder.
+// a call of Op::kStat. absolutePath puts a relative path in workingFolder.
 #pragma once
 
 #include <array>
@@ -60,6 +60,7 @@ enum class Op {
   kCheckRegular,
   kRewind,
   kOpenInPlace,
+  kCreateReplacing,
 };
 constexpr std::size_t kOpCount = 17;
 
@@ -114,12 +115,16 @@ struct Files {
   bool namesIgnoreCase = false;
   /// What fileNamesHoldQuotes answers: false as on Windows.
   bool namesHoldQuotes = true;
+  /// What lastExtensionHidden answers: true as on Windows.
+  bool extensionHidden = false;
+  /// The folder relative paths live in, as absolutePath gives it.
+  std::string workingFolder = "/srv/liste";
+  /// What utf8FilesTakeAMark answers: false as on Linux.
+  bool utf8FilesTakeAMark = false;
   /// The refusals of renameReplacing that renameRefusalMayPass takes for a
   /// moment's hold by another program: none, as on Linux, unless set
   /// ({EBUSY, EACCES} as on Windows).
   std::vector<int> passingRenameRefusals;
-  /// The folder a relative path lives in, as absolutePath gives it.
-  std::string currentFolder = "/srv/liste";
   /// The modification time a file that createExclusive makes is given.
   std::int64_t newFileModifiedNs = 0;
   std::vector<Injection> injections;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial.h"
+
 namespace fake {
 
 /// A byte the terminal sends, arriving at the tool's end at atNs.
@@ -52,6 +54,9 @@ struct SerialSnapshot {
 /// peer, nothing sent or scheduled, a transmitter that takes each byte at
 /// once, error counters kept.
 void resetSerial();
+
+/// What blankNamedPortVariables answers (nothing after resetSerial).
+void setBlankNamedPortVariables(std::vector<EnvironmentVariable> variables);
 
 /// The port whose device is present (1 to 4); 0 for none.
 void setSerialPort(int port);

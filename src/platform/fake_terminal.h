@@ -82,12 +82,17 @@ struct Terminal {
   std::vector<SentFrame> frames;  ///< every frame given to showFrame
   std::string lines;              ///< every byte given to writeLines
   std::string diagnostics;        ///< every byte given to writeDiagnostics
+  /// What largerWindowAdvice answers.
+  std::string largerWindowAdvice = "use a larger window";
+  /// The diagnostics as they stood when holdWindowForReader came.
+  std::string diagnosticsBeforeHold;
+  int holds = 0;             ///< calls of holdWindowForReader
   std::int64_t bellNs = -1;  ///< fake time of the first frame with the bell
 
   std::vector<ScriptedInput> input;  ///< in order of time
   bool inputEnds = false;  ///< once `input` is empty, readKeys says kEnded
   std::vector<ScriptedSignals> signals;  ///< in order of time
-  PendingSignals pending;               ///< arrived, not yet taken
+  PendingSignals pending;                ///< arrived, not yet taken
 
   bool taken = false;  ///< the keyboard taken and not given back
   int takes = 0;

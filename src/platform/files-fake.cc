@@ -253,17 +253,6 @@ int checkWritable(const std::string& path) {
   return (node->mode & 0200) != 0 ? 0 : EACCES;
 }
 
-int absolutePath(const std::string& path, std::string& absolute) {
-  std::string normal = fake::normalPath(path);
-  if (normal.starts_with("/")) {
-    absolute = normal;
-  } else {
-    absolute = fake::files().currentFolder;
-    if (normal != ".") absolute += "/" + normal;
-  }
-  return 0;
-}
-
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   if (int error = fake::enter(Op::kStat)) return error;
@@ -293,6 +282,22 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 bool lookUpIgnoresCase() { return fake::files().namesIgnoreCase; }
 
 bool fileNamesHoldQuotes() { return fake::files().namesHoldQuotes; }
+
+bool lastExtensionHidden() { return fake::files().extensionHidden; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  const std::string normal = fake::normalPath(path);
+  if (normal != "." && normal != "/" && !fake::nodeAt(normal)) return ENOENT;
+  if (normal.starts_with("/")) {
+    absolute = normal;
+  } else {
+    absolute = fake::files().workingFolder;
+    if (normal != ".") absolute += "/" + normal;
+  }
+  return 0;
+}
+
+bool utf8FilesTakeAMark() { return fake::files().utf8FilesTakeAMark; }
 
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
@@ -359,6 +364,23 @@ int openInPlace(const std::string& path, InPlaceAccess access,
   if (!node) return ENOENT;
   if (int error = fake::kindRefusal(*node)) return error;
   return fake::addHandle(node, access != InPlaceAccess::kReadOnly, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  file.close();
+  if (int error = fake::enter(Op::kCreateReplacing)) return error;
+  std::string normal = fake::normalPath(path);
+  if (int error = fake::checkFolders(normal)) return error;
+  std::shared_ptr<Node> node = fake::nodeAt(normal);
+  if (node && node->isDirectory) return EISDIR;
+  if (node) {
+    node->bytes.clear();
+  } else {
+    node = std::make_shared<Node>(
+        Node{false, {}, mode & ~fake::files().umask & 07777});
+    fake::files().nodes[normal] = node;
+  }
+  return fake::addHandle(node, true, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

@@ -68,14 +68,6 @@ int checkWritable(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int absolutePath(const std::string& path, std::string& absolute) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return errno;
-  absolute = real;
-  std::free(real);
-  return 0;
-}
-
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   struct stat status {};
@@ -111,6 +103,18 @@ bool lookUpIgnoresCase() { return false; }
 
 bool fileNamesHoldQuotes() { return true; }
 
+bool lastExtensionHidden() { return false; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  char* real = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  absolute = real;
+  std::free(real);
+  return 0;
+}
+
+bool utf8FilesTakeAMark() { return false; }
+
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
   struct stat status {};
@@ -141,12 +145,26 @@ int openForReading(const std::string& path, FileHandle& file) {
   return 0;
 }
 
-int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
-  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+namespace {
+
+/// Creates a file for writing, with the flags given beside O_CREAT.
+int createWith(const std::string& path, int flags, unsigned mode,
+               FileHandle& file) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags,
                         static_cast<mode_t>(mode));
   if (descriptor < 0) return errno;
   file = FileHandle(descriptor);
   return 0;
+}
+
+}  // namespace
+
+int createExclusive(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_EXCL, mode, file);
+}
+
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file) {
+  return createWith(path, O_TRUNC, mode, file);
 }
 
 int openInPlace(const std::string& path, InPlaceAccess access,

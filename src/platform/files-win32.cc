@@ -164,15 +164,6 @@ int checkWritable(const std::string& path) {
              : 0;
 }
 
-int absolutePath(const std::string& path, std::string& absolute) {
-  std::wstring wide;
-  if (int error = widePath(path, wide)) return error;
-  std::wstring full = fullPathOf(wide);
-  if (full.empty()) return lastRefusal();
-  absolute = toUtf8(full);
-  return 0;
-}
-
 int modificationTime(const std::string& path, std::int64_t& ns) {
   ns = 0;
   std::wstring wide;
@@ -213,6 +204,32 @@ int listFolder(const std::string& folder, std::vector<std::string>& names) {
 bool lookUpIgnoresCase() { return true; }
 
 bool fileNamesHoldQuotes() { return false; }
+
+bool lastExtensionHidden() { return true; }
+
+int absolutePath(const std::string& path, std::string& absolute) {
+  std::wstring wide;
+  if (int error = widePath(path.empty() ? "." : path, wide)) return error;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFullPathNameW(
+        wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return lastRefusal();
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  // "C:\work\" of "C:\work\.\" loses its separator; "C:\" keeps it.
+  if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+    full.pop_back();
+  }
+  absolute = toUtf8(full);
+  return 0;
+}
+
+bool utf8FilesTakeAMark() { return true; }
 
 int lookUpName(const std::string& path, std::string& spelled) {
   spelled.clear();
@@ -298,6 +315,11 @@ int openInPlace(const std::string& path, InPlaceAccess access,
                                                        : GENERIC_READ;
   return openFile(path, rights, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                   file);
+}
+
+int createReplacing(const std::string& path, unsigned, FileHandle& file) {
+  return openFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL, file);
 }
 
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

@@ -89,11 +89,6 @@ int resolveLinks(const std::string& path, std::string& resolved);
 /// not refuse it; what else the file's security refuses, the rename meets.
 int checkWritable(const std::string& path);
 
-/// The path as an absolute one, its folder's symbolic links resolved where
-/// the system does (realpath on Linux, GetFullPathNameW on Windows): what
-/// a cause line names a folder by. The path must exist.
-int absolutePath(const std::string& path, std::string& absolute);
-
 /// When the file a path names (through its symbolic links) was last
 /// modified, in nanoseconds since 1970 as far as the system keeps them.
 int modificationTime(const std::string& path, std::int64_t& ns);
@@ -111,6 +106,20 @@ bool lookUpIgnoresCase();
 /// false where none can (Windows), and quotes in the command line as typed
 /// are the shell's, put around a name with a blank.
 bool fileNamesHoldQuotes();
+
+/// True where the system's file manager hides a file's last extension
+/// (Windows's Explorer, as it is set up), so that "Linea4.txt.txt" is shown
+/// as "Linea4.txt"; false on Linux.
+bool lastExtensionHidden();
+
+/// The path from the root of the folder or file `path` names ("" for the
+/// working folder), as the system resolves it: realpath on Linux,
+/// GetFullPathNameW on Windows; without a final separator but at a root.
+int absolutePath(const std::string& path, std::string& absolute);
+/// Whether a UTF-8 text file written for editors starts with a byte-order
+/// mark: on Windows, where older Notepad takes a file without one for the
+/// ANSI code page; not on Linux, where the mark would be read as text.
+bool utf8FilesTakeAMark();
 
 /// The system's own look-up of the final component of `path` in its
 /// folder, without listing the folder: `spelled` is that component as the
@@ -142,6 +151,10 @@ enum class InPlaceAccess { kReadWrite, kWriteOnly, kReadOnly };
 /// truncating it (O_RDWR, O_WRONLY or O_RDONLY; on Windows OPEN_EXISTING).
 int openInPlace(const std::string& path, InPlaceAccess access,
                 FileHandle& file);
+/// Creates a file, or empties the one of the name, for writing: a file the
+/// user names to be written, as a shell's ">" writes it (O_CREAT|O_TRUNC|
+/// O_WRONLY; on Windows CREATE_ALWAYS, and the mode is not used).
+int createReplacing(const std::string& path, unsigned mode, FileHandle& file);
 
 /// One read(2) of at most `size` bytes; got is 0 at the end of the file.
 int readSome(FileHandle& file, std::uint8_t* buffer, std::size_t size,

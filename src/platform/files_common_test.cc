@@ -46,6 +46,16 @@ TEST_F(CommonFilesTest, WrittenFileReadsBackByteForByteAndListsAlone) {
   EXPECT_EQ(names(), std::vector<std::string>{"DEMO.EPR"});
 }
 
+// What the cause of a missing file names as the folder searched.
+TEST_F(CommonFilesTest, AbsolutePathIsTheFolderFromTheRoot) {
+  fs::create_directory(fs::path(folder) / "sub");
+  std::string absolute;
+  ASSERT_EQ(absolutePath(folder + separator + "sub" + separator, absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::path(folder) / "sub").string());
+  ASSERT_EQ(absolutePath("", absolute), 0);
+  EXPECT_EQ(absolute, fs::canonical(fs::current_path()).string());
+}
+
 TEST_F(CommonFilesTest, ARewoundFileIsReadAgainFromItsStart) {
   put("DEMO.TXT", "abcdef");
   FileHandle file;
@@ -65,6 +75,26 @@ TEST_F(CommonFilesTest, CreateExclusiveRefusesAnExistingName) {
   EXPECT_EQ(createExclusive(in("DEMO.EPR"), 0644, file), EEXIST);
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(contentOf("DEMO.EPR"), "old");
+}
+
+// As a shell's ">" writes: a new file, or the old one emptied first.
+TEST_F(CommonFilesTest, CreateReplacingWritesANewFileOrEmptiesTheOld) {
+  put("AGAIN.TXT", std::string(1000, 'x'));
+  for (const std::string name : {"AGAIN.TXT", "NEW.TXT"}) {
+    FileHandle file;
+    ASSERT_EQ(createReplacing(in(name), 0644, file), 0) << name;
+    std::size_t written = 0;
+    const std::string bytes = "' coding: utf-8\r\n";
+    ASSERT_EQ(
+        writeAll(file, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                 bytes.size(), written),
+        0);
+    file.close();
+    EXPECT_EQ(contentOf(name), bytes) << name;
+  }
+  FileHandle file;
+  EXPECT_NE(createReplacing(in("gone") + separator + "X.TXT", 0644, file), 0);
+  EXPECT_FALSE(file.isOpen());
 }
 
 TEST_F(CommonFilesTest, RenameReplacesTheOldFileWhole) {

@@ -1,8 +1,19 @@
 #include "platform/port_variable.h"
 
+#include <algorithm>
+
+#include "platform/command_line_words.h"
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+std::string withoutBlanksAround(std::string_view text) {
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return "";
+  std::size_t last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
 
 }  // namespace
 
@@ -10,9 +21,24 @@ std::string portVariable(int port) {
   return "ZOLMAR_COM" + std::to_string(port);
 }
 
-std::string portVariableDevice(std::string_view value) {
-  std::size_t first = value.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return "";
-  std::size_t last = value.find_last_not_of(kBlanks);
-  return std::string(value.substr(first, last - first + 1));
+std::string portVariableDevice(std::string_view value, bool namesHoldQuotes) {
+  const std::string unquoted =
+      withoutShellQuotes(withoutBlanksAround(value), namesHoldQuotes);
+  return withoutBlanksAround(unquoted);
+}
+
+int portOfBlankNamedVariable(std::string_view name) {
+  const std::string trimmed = withoutBlanksAround(name);
+  if (trimmed.size() == name.size()) return 0;
+  for (int port = 1; port <= 4; ++port) {
+    const std::string variable = portVariable(port);
+    const bool same =
+        trimmed.size() == variable.size() &&
+        std::equal(trimmed.begin(), trimmed.end(), variable.begin(),
+                   [](char a, char b) {
+                     return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+                   });
+    if (same) return port;
+  }
+  return 0;
 }

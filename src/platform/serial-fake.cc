@@ -62,6 +62,12 @@ struct Device {
   fake::SerialSnapshot snapshot;
 };
 
+/// What blankNamedPortVariables answers.
+std::vector<EnvironmentVariable>& blankNamed() {
+  static std::vector<EnvironmentVariable> variables;
+  return variables;
+}
+
 Device& device() {
   static Device instance;
   return instance;
@@ -103,15 +109,19 @@ void dropDueInput(Device& d) {
 
 void schedule(Device& d, const fake::SerialDelivery& delivery) {
   fake::insertInTimeOrder(
-      d.incoming,
-      Incoming{delivery.atNs, {delivery.byte, delivery.lineError}});
+      d.incoming, Incoming{delivery.atNs, {delivery.byte, delivery.lineError}});
 }
 
 }  // namespace
 
 namespace fake {
 
+void setBlankNamedPortVariables(std::vector<EnvironmentVariable> variables) {
+  blankNamed() = std::move(variables);
+}
+
 void resetSerial() {
+  blankNamed().clear();
   Device& d = device();
   std::lock_guard lock(d.mutex);
   d.presentPort = 1;
@@ -206,6 +216,10 @@ SerialSnapshot serialSnapshot() {
 }  // namespace fake
 
 std::string serialDevicePath(int port) { return defaultSerialDevicePath(port); }
+
+std::vector<EnvironmentVariable> blankNamedPortVariables() {
+  return blankNamed();
+}
 
 std::string defaultSerialDevicePath(int port) {
   return "fake-com" + std::to_string(port);

@@ -22,10 +22,11 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/input_notice.h"
 #include "platform/port_variable.h"
-#include "platform/serial.h"
 #include "platform/serial-posix.h"
+#include "platform/serial.h"
 #include "platform/uucp_lock.h"
 
 struct SerialDevice {
@@ -36,7 +37,7 @@ struct SerialDevice {
   // every byte (each asking is a system call).
   bool noModemLines = false;   ///< TIOCMGET refused
   bool noOutputQueue = false;  ///< a pseudo-terminal, or TIOCOUTQ refused
-  MarkDecoder decoder;  ///< the reader thread's, across its reads
+  MarkDecoder decoder;         ///< the reader thread's, across its reads
 
   InputNotice input;  ///< the reader thread tells the caller of input
 };
@@ -148,10 +149,25 @@ void giveBack(SerialDevice& device, bool locked, bool exclusive,
 
 std::string variableDevice(int port) {
   const char* value = std::getenv(portVariable(port).c_str());
-  return value != nullptr ? portVariableDevice(value) : "";
+  return value != nullptr ? portVariableDevice(value, fileNamesHoldQuotes())
+                          : "";
 }
 
 }  // namespace
+
+std::vector<EnvironmentVariable> blankNamedPortVariables() {
+  std::vector<EnvironmentVariable> found;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (portOfBlankNamedVariable(text.substr(0, equals)) != 0) {
+      found.push_back({std::string(text.substr(0, equals)),
+                       std::string(text.substr(equals + 1))});
+    }
+  }
+  return found;
+}
 
 void decodeMarked(MarkDecoder& decoder, std::span<const std::uint8_t> marked,
                   std::vector<ReceivedByte>& out) {

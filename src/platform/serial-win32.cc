@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/port_variable.h"
 #include "platform/serial.h"
 #include "platform/system_errors-win32.h"
@@ -136,7 +137,8 @@ std::string environmentValue(const std::wstring& name) {
 std::string variableDevice(int port) {
   std::string name = portVariable(port);
   return portVariableDevice(
-      environmentValue(std::wstring(name.begin(), name.end())));
+      environmentValue(std::wstring(name.begin(), name.end())),
+      fileNamesHoldQuotes());
 }
 
 bool isComName(const std::string& name) {
@@ -148,6 +150,25 @@ bool isComName(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<EnvironmentVariable> blankNamedPortVariables() {
+  std::vector<EnvironmentVariable> found;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return found;
+  // "name=value" texts one after the other, an empty one at the end; a
+  // name may start with "=" (the working folder of each drive, "=C:").
+  for (const wchar_t* entry = block; *entry != L'\0';
+       entry += std::wcslen(entry) + 1) {
+    const std::string text = toUtf8(entry);
+    const std::size_t equals = text.find('=', 1);
+    if (equals == std::string::npos) continue;
+    if (portOfBlankNamedVariable(std::string_view(text).substr(0, equals))) {
+      found.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    }
+  }
+  FreeEnvironmentStringsW(block);
+  return found;
+}
 
 std::string comPortPath(int port, const std::string& variable) {
   if (variable.empty()) return "\\\\.\\COM" + std::to_string(port);

@@ -77,6 +77,18 @@ std::string defaultSerialDevicePath(int port);
 /// when a refusal says what to do.
 bool serialDeviceNamed(int port);
 
+/// A variable of the process's environment.
+struct EnvironmentVariable {
+  std::string name;
+  std::string value;
+};
+
+/// The variables of the environment whose name is a port's variable with
+/// blanks around it (portOfBlankNamedVariable, port_variable.h), which name
+/// no device: cmd's `set ZOLMAR_COM1 = COM7` makes "ZOLMAR_COM1 ". Read
+/// from the whole environment (environ; GetEnvironmentStringsW).
+std::vector<EnvironmentVariable> blankNamedPortVariables();
+
 /// Opens the device exclusively, sets the line (raw 8N1, 4800 bit/s, CLOCAL
 /// and CREAD, no flow control, framing errors marked), throws away what it
 /// had received, then asserts DTR and RTS. ENOTTY for anything that is not a

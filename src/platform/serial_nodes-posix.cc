@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -48,6 +49,60 @@ std::string linkTargetName(const std::string& link) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+/// The folder part of a path: "/a/b" of "/a/b/c".
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
+/// How many devices above a tty are looked at: a USB adapter's port, its
+/// interface, the USB device.
+constexpr int kDevicesAbove = 4;
+
+/// The driver of the first device from `device` upwards that has one and
+/// is not one of the serial core's own (bus serial-base, whose drivers
+/// "port" and "ctrl" stand between a UART and the driver that found it).
+std::string driverAbove(std::string device) {
+  for (int level = 0; level < kDevicesAbove && !device.empty(); ++level) {
+    if (linkTargetName(device + "/subsystem") != "serial-base") {
+      std::string driver = linkTargetName(device + "/driver");
+      if (!driver.empty()) return driver;
+    }
+    device = folderOf(device);
+  }
+  return "";
+}
+
+/// The USB device at or above `device`, the first folder with an idVendor.
+void readUsbDeviceAbove(std::string device, TtyNode& node) {
+  for (int level = 0; level < kDevicesAbove && !device.empty(); ++level) {
+    std::string vendor = firstLineOf(device + "/idVendor");
+    if (!vendor.empty()) {
+      node.usbVendor = vendor;
+      node.usbProduct = firstLineOf(device + "/idProduct");
+      node.manufacturer = firstLineOf(device + "/manufacturer");
+      node.product = firstLineOf(device + "/product");
+      return;
+    }
+    device = folderOf(device);
+  }
+}
+
+/// The kinds of UART the kernel names by number in sysfs's "type".
+std::string uartName(const std::string& type) {
+  static const char* const kKinds[] = {
+      nullptr,  "8250",  "16450",   "16550", "16550A",
+      "Cirrus", "16650", "16650V2", "16750", "Startech",
+      "16C950", "16654", "16850",   "RSA",   "NS16550A"};
+  char* end = nullptr;
+  long kind = std::strtol(type.c_str(), &end, 10);
+  if (type.empty() || *end != '\0' || kind <= 0) return "";
+  if (kind < static_cast<long>(std::size(kKinds))) {
+    return std::string(kKinds[kind]) + " UART";
+  }
+  return "UART of kind " + type;
+}
+
 }  // namespace
 
 bool hasSerialHardware(const TtyNode& node) {
@@ -71,14 +126,56 @@ std::vector<std::string> serialDevicesAmong(const SerialNodes& nodes) {
   return byId;
 }
 
+std::string firstUsbDevice(const SerialNodes& nodes) {
+  std::vector<std::string> usb;
+  for (const TtyNode& node : nodes.ttys) {
+    if (!node.name.starts_with("ttyS")) usb.push_back("/dev/" + node.name);
+  }
+  std::sort(usb.begin(), usb.end());
+  return usb.empty() ? "" : usb.front();
+}
+
+std::string resolvedPath(const std::string& path) {
+  char* full = realpath(path.c_str(), nullptr);
+  if (full == nullptr) return "";
+  std::string result = full;
+  std::free(full);
+  return result;
+}
+
+SerialPortFacts portFactsOf(const TtyNode& node) {
+  SerialPortFacts facts;
+  facts.device = "/dev/" + node.name;
+  if (!node.usbVendor.empty()) {
+    facts.name = node.product;
+    facts.manufacturer = node.manufacturer;
+    facts.usbId = node.usbVendor + ":" + node.usbProduct;
+  } else {
+    facts.name = uartName(node.uartType);
+  }
+  facts.driver = node.driver;
+  if (!node.byId.empty()) facts.byId = "/dev/serial/by-id/" + node.byId;
+  return facts;
+}
+
 SerialNodes serialNodesUnder(const std::string& root) {
   std::string base = root.ends_with('/') ? root : root + "/";
   SerialNodes nodes;
-  nodes.byId = namesIn(base + "dev/serial/by-id", {""});
+  const std::string byIdFolder = base + "dev/serial/by-id";
+  nodes.byId = namesIn(byIdFolder, {""});
   for (const std::string& name : namesIn(base + "dev", kTtyPrefixes)) {
     std::string sysfs = base + "sys/class/tty/" + name + "/";
-    nodes.ttys.push_back(
-        {name, firstLineOf(sysfs + "type"), linkTargetName(sysfs + "device")});
+    TtyNode node{name, firstLineOf(sysfs + "type"),
+                 linkTargetName(sysfs + "device")};
+    std::string device = resolvedPath(sysfs + "device");
+    if (!device.empty()) {
+      node.driver = driverAbove(device);
+      readUsbDeviceAbove(device, node);
+    }
+    for (const std::string& link : nodes.byId) {
+      if (linkTargetName(byIdFolder + "/" + link) == name) node.byId = link;
+    }
+    nodes.ttys.push_back(node);
   }
   return nodes;
 }

@@ -2,3 +2,7 @@
 #include "platform/serial_refusal.h"
 
 SerialRefusalFacts lookIntoSerialRefusal(const std::string&, int) { return {}; }
+
+UserTerms userTerms() { return UserTerms::kPosixShell; }
+
+std::string firstUsbSerialDevice() { return ""; }

@@ -3,8 +3,9 @@
 // refused the device, from names, owners and the process table: no device
 // is opened here.
 //
-// Two implementations: serial_refusal-posix.cc for the real system and
-// serial_refusal-fake.cc, which knows nothing, for the tests.
+// Implemented by serial_refusal-posix.cc and serial_refusal-win32.cc for the
+// real systems and serial_refusal-fake.cc, which knows nothing and speaks
+// as a POSIX shell, for the tests.
 #pragma once
 
 #include <array>
@@ -54,6 +55,14 @@ struct SerialRefusalFacts {
   std::vector<DeviceHolder> holders;
   std::string lockFile;
 };
+
+/// The words advice is given in where the tool runs.
+UserTerms userTerms();
+
+/// The first USB serial device there is, as a POSIX shell names it
+/// ("/dev/ttyUSB0"), told from names alone; empty when there is none, and
+/// on Windows, where advice names a COM port by its number.
+std::string firstUsbSerialDevice();
 
 /// What the system tells about the refusal `error` of the device at `path`.
 SerialRefusalFacts lookIntoSerialRefusal(const std::string& path, int error);

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/serial.h"
 #include "platform/serial-posix.h"
+#include "platform/serial.h"
 
 namespace {
 
@@ -145,6 +145,19 @@ bool sameSettings(const termios& a, const termios& b) {
 }
 
 // Only paths are made here: no device is opened.
+// A variable meant for a port but named with a blank names no device; it is
+// found in the environment as it stands.
+TEST(SerialDevicePath, AVariableNamedWithABlankIsFound) {
+  setenv("ZOLMAR_COM3 ", " /dev/ttyUSB0", 1);
+  setenv("ZOLMAR_COM3X ", "/dev/ttyUSB1", 1);
+  const std::vector<EnvironmentVariable> found = blankNamedPortVariables();
+  unsetenv("ZOLMAR_COM3 ");
+  unsetenv("ZOLMAR_COM3X ");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "ZOLMAR_COM3 ");
+  EXPECT_EQ(found[0].value, " /dev/ttyUSB0");
+}
+
 TEST(SerialDevicePath, ComesFromTheVariableOrTheFirstSerialDevices) {
   struct Case {
     const char* value;  ///< of ZOLMAR_COM3; nullptr: not set

@@ -62,6 +62,8 @@ TEST(ComPortPathTest, TheVariableIsTakenWithoutBlanksAroundIt) {
       {L"COM7 ", "\\\\.\\COM7", true},
       {L"\t\\\\.\\USBSER000 ", "\\\\.\\USBSER000", true},
       {L" ", "\\\\.\\COM3", false},
+      // cmd keeps the quotes of set ZOLMAR_COM3="COM7".
+      {L"\"COM7\"", "\\\\.\\COM7", true},
   };
   wchar_t saved[1024];
   DWORD savedLength = GetEnvironmentVariableW(L"ZOLMAR_COM3", saved, 1024);
@@ -73,6 +75,19 @@ TEST(ComPortPathTest, TheVariableIsTakenWithoutBlanksAroundIt) {
   }
   bool wasSet = savedLength > 0 && savedLength < 1024;
   SetEnvironmentVariableW(L"ZOLMAR_COM3", wasSet ? saved : nullptr);
+}
+
+// cmd's "set ZOLMAR_COM3 = COM7" names "ZOLMAR_COM3 ", found in the
+// environment as it stands.
+TEST(ComPortPathTest, AVariableNamedWithABlankIsFound) {
+  SetEnvironmentVariableW(L"ZOLMAR_COM3 ", L" COM7");
+  SetEnvironmentVariableW(L"ZOLMAR_COM3X ", L"COM8");
+  const std::vector<EnvironmentVariable> found = blankNamedPortVariables();
+  SetEnvironmentVariableW(L"ZOLMAR_COM3 ", nullptr);
+  SetEnvironmentVariableW(L"ZOLMAR_COM3X ", nullptr);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "ZOLMAR_COM3 ");
+  EXPECT_EQ(found[0].value, " COM7");
 }
 
 // A COM port that another program has is refused as access denied on

@@ -13,6 +13,11 @@
 // file-size limit (ulimit -f) then fails with EFBIG and ends in the disk-full
 // screen, where the signal would kill the tool with the terminal left raw and
 // the temporary image file left behind.
+// A break request or a hang-up that was ignored when the tool started (by
+// nohup, or by a shell for its background jobs) stays ignored for the whole
+// run: whoever started it so meant the run to outlive the terminal, and a
+// download cut short leaves the terminal's memory incomplete. SIGQUIT,
+// which the tool never catches, keeps what it was given too.
 #include <signal.h>
 
 #include <atomic>
@@ -70,17 +75,24 @@ bool takeFlag(std::atomic<bool>& flag) {
   return flag.load() && flag.exchange(false);
 }
 
+/// The signals whose being ignored at the start is kept.
+bool keepsIgnoring(int number) { return number == SIGINT || number == SIGHUP; }
+
 }  // namespace
 
 void installSignalFlags() {
   if (installed) return;
   for (CaughtSignal& caught : caughtSignals) {
+    sigaction(caught.number, nullptr, &caught.previous);
+    if (keepsIgnoring(caught.number) && caught.previous.sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: waits must end early
     const bool ignored = caught.number == SIGPIPE || caught.number == SIGXFSZ;
     action.sa_handler = ignored ? SIG_IGN : setSignalFlag;
-    sigaction(caught.number, &action, &caught.previous);
+    sigaction(caught.number, &action, nullptr);
   }
   installed = true;
 }

@@ -141,8 +141,17 @@ void writeDiagnostics(std::string_view bytes) {
   fake::terminal().diagnostics += bytes;
 }
 
-// The fake's window stays when the run ends.
-void holdWindowForReader() {}
+// The fake's window stays when the run ends; what was written before the
+// end is kept for the tests.
+void holdWindowForReader() {
+  std::lock_guard lock(fake::terminalMutex());
+  fake::terminal().diagnosticsBeforeHold = fake::terminal().diagnostics;
+  ++fake::terminal().holds;
+}
+
+std::string_view largerWindowAdvice() {
+  return fake::terminal().largerWindowAdvice;
+}
 
 InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
   if (fake::takeDueInput(keys)) return InputStatus::kSome;
@@ -163,4 +172,3 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
   if (fake::nowNs() >= deadlineNs) return SleepEnd::kDeadline;
   return SleepEnd::kSignal;  // a scripted signal's moment came first
 }
-

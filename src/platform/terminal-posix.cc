@@ -254,3 +254,8 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
 // A terminal's window stays when the tool ends; a terminal emulator that
 // closes with its command is the user's choice.
 void holdWindowForReader() {}
+
+std::string_view largerWindowAdvice() {
+  return "use a larger terminal, or send the output to a file, which needs "
+         "no size";
+}

@@ -73,6 +73,8 @@ struct Console {
 
   /// A key was taken after the cells last changed (console_window.h).
   bool keyAfterLastScreen = false;
+  /// Standard error got lines after the last key (console_window.h).
+  bool linesAfterLastKey = false;
 };
 
 Console console;
@@ -396,14 +398,20 @@ void writeLines(std::string_view lines) {
   writeTextTo(GetStdHandle(STD_OUTPUT_HANDLE), withCrLf(lines));
 }
 
-void writeDiagnostics(std::string_view bytes) { writeErrorLines(bytes); }
+void writeDiagnostics(std::string_view bytes) {
+  if (!bytes.empty()) console.linesAfterLastKey = true;
+  writeErrorLines(bytes);
+}
 
 InputStatus readKeys(std::deque<Key>& keys, std::int64_t waitNs) {
   InputStatus status =
       console.inputIsConsole
           ? readConsoleKeys(keys, waitNs)
           : readKeysFrom(console.keyBytes, keys, waitNs, inputBytes);
-  if (status == InputStatus::kSome) console.keyAfterLastScreen = true;
+  if (status == InputStatus::kSome) {
+    console.keyAfterLastScreen = true;
+    console.linesAfterLastKey = false;
+  }
   return status;
 }
 
@@ -435,15 +443,23 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
   return endNs < deadlineNs ? SleepEnd::kInput : SleepEnd::kDeadline;
 }
 
+// A console window of its own can be dragged larger; its Properties set
+// the size it opens with (Windows Terminal has no such page).
+std::string_view largerWindowAdvice() {
+  return "make the window larger (drag its border, or set Window Size in its "
+         "Properties, Layout), or send the output to a file, which needs no "
+         "size";
+}
+
 // Keys typed ahead during the run do not count: the wait is for a key
 // pressed once the prompt is there.
 void holdWindowForReader() {
   DWORD processes[2];
-  const ConsoleWindowEnd end{
-      .processes = GetConsoleProcessList(processes, 2),
-      .outputIsConsole = console.outputIsConsole,
-      .inputIsConsole = console.inputIsConsole,
-      .keyAfterLastScreen = console.keyAfterLastScreen};
+  const ConsoleWindowEnd end{.processes = GetConsoleProcessList(processes, 2),
+                             .outputIsConsole = console.outputIsConsole,
+                             .inputIsConsole = console.inputIsConsole,
+                             .keyAfterLastScreen = console.keyAfterLastScreen,
+                             .linesAfterLastKey = console.linesAfterLastKey};
   if (!waitsForKeyBeforeClosing(end)) return;
   writeDiagnostics("zolmar: press a key to close this window\n");
   FlushConsoleInputBuffer(console.input);

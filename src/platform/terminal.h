@@ -128,12 +128,17 @@ enum class SleepEnd {
 /// readKeys does.
 SleepEnd sleepUntilInput(std::int64_t deadlineNs);
 
+/// How a reader gets this system's terminal window larger, for the cause
+/// of a terminal too small for the screens: a clause that follows it.
+std::string_view largerWindowAdvice();
+
 /// Writes the bytes to standard error, where the tool's own diagnostics go
 /// once the terminal has been given back; errors are ignored.
 void writeDiagnostics(std::string_view bytes);
 
 /// The very last step of a run, after its diagnostics: where the console
 /// window closes with the tool (Windows, the tool started from Explorer)
-/// and no key answered the last screen, says so on standard error and
-/// waits for a key. Nothing elsewhere.
+/// and no key answered the last screen, or lines came on standard error
+/// after the last key, says so on standard error and waits for a key.
+/// Nothing elsewhere.
 void holdWindowForReader();

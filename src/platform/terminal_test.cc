@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -575,6 +576,35 @@ TEST(SignalTest, EachSignalSetsItsFlagAndRestoreGivesTheActionsBack) {
   for (int ignored : {SIGPIPE, SIGXFSZ}) {
     sigaction(ignored, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL) << strsignal(ignored);
+  }
+}
+
+// As nohup and a shell's background jobs leave them: a hang-up, a break
+// request or a quit ignored at the start stays ignored, while the other
+// signals still set their flags.
+TEST(SignalTest, WhatWasIgnoredAtTheStartStaysIgnored) {
+  const int kept[] = {SIGHUP, SIGINT, SIGQUIT};
+  struct sigaction before[std::size(kept)]{};
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    sigaction(kept[i], nullptr, &before[i]);
+    signal(kept[i], SIG_IGN);
+  }
+  installSignalFlags();
+  for (int number : kept) {
+    struct sigaction now {};
+    sigaction(number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(number);
+    raise(number);
+    EXPECT_EQ(describe(takePendingSignals()), "nothing") << strsignal(number);
+  }
+  raise(SIGTERM);
+  EXPECT_EQ(describe(takePendingSignals()), "terminate by SIGTERM ");
+  restoreSignals();
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    struct sigaction after {};
+    sigaction(kept[i], nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(kept[i]);
+    sigaction(kept[i], &before[i], nullptr);
   }
 }
 

@@ -73,9 +73,88 @@ TEST(CommandLineEndToEnd, OptionsAfterTheNameAreShownWhereTheyGo) {
   EXPECT_FALSE(folder.read("PRESSA7.EPR").has_value());
 }
 
+/// The first USB serial device of this machine, as the advice names it.
+std::string firstUsbDeviceHere() {
+  std::vector<std::string> usb;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("ttyUSB") || name.starts_with("ttyACM")) {
+      usb.push_back("/dev/" + name);
+    }
+  }
+  std::sort(usb.begin(), usb.end());
+  return usb.empty() ? "DEVICE" : usb.front();
+}
+
+// A port the tool does not have, and a name whose file is not there: the
+// screens stay, and the cause says what to type.
+TEST(CommandLineEndToEnd, AMistypedPortOrNameGetsWhatToType) {
+  ScratchFolder folder;
+  folder.write("DEMO.TXT", demoSource());
+  folder.write("Linea4.txt.txt", demoSource());
+  const std::string here = fs::canonical(folder.path).string();
+  const std::string unknown7 =
+      "there is no option /7: /1 to /4 choose COM1 to COM4; to use another "
+      "serial device, name it for COM1 and give /1: ZOLMAR_COM1=" +
+      firstUsbDeviceHere();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {{"/7", "DEMO"},
+       "Errore: /opzioni non trovate prima del nome del file.",
+       unknown7 + " zolmar /1 DEMO"},
+      {{"/C", "/7", "DEMO"},
+       "File non trovato.",
+       unknown7 + " zolmar /C /1 DEMO"},
+      {{"/1", "DEMO"},
+       "File non trovato.",
+       "DEMO.EPR: No such file or directory in " + here +
+           "; DEMO.TXT is there: add /C to compile it first"},
+      {{"/C", "Linea4"},
+       "File non trovato.",
+       "Linea4.TXT: No such file or directory in " + here +
+           "; Linea4.txt.txt is there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TerminalSession session(kZolmar, c.args, folder.path);
+    expectErrorScreenAndKey(session, c.message);
+    EXPECT_EQ(session.standardError(), "zolmar: " + c.cause + "\n");
+  }
+}
+
+// A name is one printable piece of its line on standard error, whatever
+// bytes it holds; backslashes stay as they are in a name without such bytes.
+TEST(CommandLineEndToEnd, ANameStaysOnePrintableLineOnStandardError) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"a\nb", "a\\nb"},
+           Case{"\x1b[2J\x1b]0;x\a\\q", "\\x1b[2J\\x1b]0;x\\a\\\\q"},
+           Case{"Citt\xE0", "Citt\\xe0"},
+           Case{"C:\\liste\\Citt\u00E0", "C:\\liste\\Citt\u00E0"},
+       }) {
+    SCOPED_TRACE(c.shown);
+    ScratchFolder folder;
+    const std::string here = fs::canonical(folder.path).string();
+    TerminalSession session(kZolmar, {"/C", c.name}, folder.path);
+    expectErrorScreenAndKey(session, "File non trovato.");
+    EXPECT_EQ(session.standardError(), "zolmar: " + c.shown +
+                                           ".TXT: No such file or directory "
+                                           "in " +
+                                           here + "\n");
+  }
+}
+
 TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/?"}, std::vector<std::string>{}}) {
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{"/? "},
+        std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "nothing" : args[0]);
     ScratchFolder folder;
     TerminalSession session(kZolmar, args, folder.path);
@@ -93,7 +172,8 @@ TEST(CommandLineEndToEnd, SlashQuestionOrNothingShowsTheUsageScreen) {
 TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
   const std::string line = std::string("zolmar ") + kZolmarVersion;
   ScratchFolder folder;
-  for (const char* version : {"--version", "-V"}) {
+  // Blanks after the word, as cmd leaves them before a ">", are ignored.
+  for (const char* version : {"--version", "-V", "--version \t"}) {
     SCOPED_TRACE(version);
     const PipedRun piped = runPiped(kZolmar, {version}, folder.path);
     EXPECT_EQ(piped.output, line + "\n");
@@ -116,7 +196,7 @@ TEST(CommandLineEndToEnd, VersionIsOneLineAndLeavesTheTerminalAlone) {
 // terminal is not taken for it.
 TEST(CommandLineEndToEnd, HelpIsTextOnStandardOutputAndLeavesTheTerminalAlone) {
   ScratchFolder folder;
-  for (const char* help : {"--help", "-h"}) {
+  for (const char* help : {"--help", "-h", "--help "}) {
     SCOPED_TRACE(help);
     const PipedRun piped = runPiped(kZolmar, {help}, folder.path);
     EXPECT_EQ(piped.exitStatus, 0);

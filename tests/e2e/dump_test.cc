@@ -1,8 +1,10 @@
 // The built zolmar-dump on an image the built zolmar compiled: the example
-// listed, turned back into a message file, and compared with a copy.
+// listed, turned back into a message file in either coding, and compared
+// with a copy.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "terminal_session.h"
@@ -44,16 +46,29 @@ TEST_F(DumpEndToEnd, ListsTheCompiledExample) {
       << listed.output;
 }
 
+// In UTF-8, in code page 437, on standard output or in the file named.
 TEST_F(DumpEndToEnd, MessageFileItWritesCompilesToTheSameImage) {
-  PipedRun written = runPiped(kDump, {"--txt", "DEMO.EPR"}, folder.path);
-  ASSERT_EQ(written.exitStatus, 0);
-  folder.write("AGAIN.TXT", written.output);
-  compileIn(folder, "AGAIN");
-  EXPECT_EQ(folder.read("AGAIN.EPR"), folder.read("DEMO.EPR"));
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{
+           {"--txt"}, {"--cp437"}, {"-o", "AGAIN.TXT"}}) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> args = options;
+    args.push_back("DEMO.EPR");
+    PipedRun written = runPiped(kDump, args, folder.path);
+    ASSERT_EQ(written.exitStatus, 0);
+    if (options[0] == "-o") {
+      EXPECT_EQ(written.output, "");
+    } else {
+      folder.write("AGAIN.TXT", written.output);
+    }
+    compileIn(folder, "AGAIN");
+    EXPECT_EQ(folder.read("AGAIN.EPR"), folder.read("DEMO.EPR"));
+  }
 }
 
-// The message file is code page 437 bytes to keep in a file, and text in
-// the terminal's character set to read on a terminal.
+// The message file is bytes to keep in a file, UTF-8 unless code page 437
+// is asked for, and text in the terminal's character set to read on a
+// terminal.
 TEST(DumpTxtEndToEnd, ATerminalShowsTheTextAPipeGetsTheBytes) {
   ScratchFolder folder;
   std::string image(28672, '\xFF');
@@ -65,16 +80,22 @@ TEST(DumpTxtEndToEnd, ATerminalShowsTheTextAPipeGetsTheBytes) {
   TerminalSession session(kDump, {"--txt", "ACCENTI"}, folder.path);
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(session.row(1),
-            "' Image ACCENTI.EPR as a message file, by zolmar-dump; code "
-            "page 437 (\u00E0 = a grav");
-  EXPECT_EQ(session.row(3), "SLAVE 1");
-  EXPECT_EQ(session.row(4), "0 >Velocit\u00E0 \u2554\u2550\u2557");
+            "' coding: utf-8; image ACCENTI.EPR as a message file, by "
+            "zolmar-dump");
+  EXPECT_EQ(session.row(2), "SLAVE 1");
+  EXPECT_EQ(session.row(3), "0 >Velocit\u00E0 \u2554\u2550\u2557");
 
   PipedRun piped = runPiped(kDump, {"--txt", "ACCENTI"}, folder.path);
   EXPECT_EQ(piped.exitStatus, 0);
-  EXPECT_TRUE(
-      contains(piped.output, "\r\nSLAVE 1\r\n0 >Velocit\x85 \xC9\xCD\xBB\r\n"))
+  EXPECT_TRUE(contains(
+      piped.output, "\r\nSLAVE 1\r\n0 >Velocit\u00E0 \u2554\u2550\u2557\r\n"))
       << piped.output;
+  PipedRun dos = runPiped(kDump, {"--cp437", "ACCENTI"}, folder.path);
+  EXPECT_EQ(dos.exitStatus, 0);
+  EXPECT_TRUE(dos.output.starts_with("' coding: cp437;")) << dos.output;
+  EXPECT_TRUE(
+      contains(dos.output, "\r\nSLAVE 1\r\n0 >Velocit\x85 \xC9\xCD\xBB\r\n"))
+      << dos.output;
 }
 
 TEST_F(DumpEndToEnd, DiffNamesTheChangedMessage) {

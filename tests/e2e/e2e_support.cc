@@ -1,5 +1,9 @@
 #include "e2e_support.h"
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +25,26 @@ std::string imageFile(int pages, int slave) {
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+PortDevice::PortDevice() {
+  char name[256] = {};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+  path = name;
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+}
+
+PortDevice::~PortDevice() {
+  close(master);
+  close(slave);
+}
+
+std::string thisCommand() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
 }
 
 void expectTerminalGivenBack(TerminalSession& session) {

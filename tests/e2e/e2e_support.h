@@ -29,6 +29,22 @@ std::string imageFile(int pages, int slave = 1);
 
 bool contains(const std::string& text, const std::string& part);
 
+/// A pseudo-terminal standing for a serial port; the test holds both ends,
+/// which the programs it starts do not inherit.
+struct PortDevice {
+  PortDevice();
+  ~PortDevice();
+  PortDevice(const PortDevice&) = delete;
+  PortDevice& operator=(const PortDevice&) = delete;
+
+  int master = -1;
+  int slave = -1;
+  std::string path;  ///< the slave's, "/dev/pts/3"; empty when none was made
+};
+
+/// The command name of this test's process, as /proc tells it.
+std::string thisCommand();
+
 /// After every end of a run: the terminal settings as they were before the
 /// run and the cursor visible again.
 void expectTerminalGivenBack(TerminalSession& session);

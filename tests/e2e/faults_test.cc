@@ -410,6 +410,31 @@ TEST(TerminalGivenBackEndToEnd, AHungUpTerminalEndsTheRunAndFreesThePort) {
   EXPECT_TRUE(simulator.ended()) << summary;
 }
 
+// As under nohup: a hang-up ignored when the tool was started stays ignored,
+// and the download it comes in goes on to the terminal's answer.
+TEST(TerminalGivenBackEndToEnd, AHangUpIgnoredAtTheStartLetsTheDownloadEnd) {
+  ScratchFolder folder;
+  folder.write("PROVA.EPR", imageFile(8));
+  const fs::path received = folder.path / "received.bin";
+  SimulatorProcess simulator(folder.path,
+                             {"--power-on", "0", "--save", received.string()});
+  ASSERT_TRUE(simulator.ready());
+  // The shell ignores SIGHUP and becomes the tool, which keeps that.
+  TerminalSession session(
+      "/bin/sh",
+      {"-c", "trap '' HUP; exec \"$0\" \"$@\"", kZolmar, "/1", "PROVA"},
+      folder.path, {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(24, "Kbyte trasferiti = 1"))
+      << session.row(24);
+  session.signal(SIGHUP);
+  ASSERT_TRUE(session.waitForRow(22, kDone)) << session.row(22);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.standardError(), "");
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(contains(summary, "Result: 0x00\n")) << summary;
+  EXPECT_EQ(folder.read("received.bin"), imageFile(8).substr(0, 8 * 256));
+}
+
 TEST(TerminalGivenBackEndToEnd, StopGivesItBackAndContinueCarriesOn) {
   ScratchFolder folder;
   folder.write("PROVA.EPR", imageFile(4));

@@ -111,16 +111,115 @@ TEST(MessageFileEndToEnd, MixedLineEndsGiveTheImageOfTheFileSavedWithCrLf) {
   }
 }
 
-TEST(MessageFileEndToEnd, ALatin1FileIsNotedOnceAndKeptAsItStands) {
-  const Compiled compiled = compileInTerminal(
-      "1 >PRONTA\r\n2 >Velocit\xE0 alta\r\n3 >Qualit\xE0\r\n");
+TEST(MessageFileEndToEnd, ACodePage437FileAsTheDosToolReadItKeepsItsBytes) {
+  // Accented letters, the degree sign and box drawing, with CR LF and the
+  // end-of-data mark as DOS editors wrote them.
+  const std::string texts[] = {"Velocit\x85 ridotta",
+                               "Temperatura 80\xF8"
+                               "C",
+                               "\xC9\xCD\xCD\xBB PRONTA \xC8\xCD\xCD\xBC",
+                               "Qualit\x85 per\x95 cos\x8D"};
+  std::string file = "' elenco della pressa 2\r\nSLAVE 2\r\n";
+  for (int n = 0; n < 4; ++n) {
+    file += std::to_string(n) + " >" + texts[n] + "\r\n";
+  }
+  const Compiled compiled = compileInTerminal(file + "\x1A");
   ASSERT_TRUE(compiled.image.has_value());
-  EXPECT_EQ(slot(*compiled.image, 3).substr(0, 8), "Qualit\xE0\xFF");
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(slot(*compiled.image, n).substr(0, texts[n].size() + 1),
+              texts[n] + "\xFF");
+  }
+  EXPECT_EQ(compiled.errors, "");
+}
+
+TEST(MessageFileEndToEnd, AWindows1252FileIsReadAsItWasWritten) {
+  const Compiled compiled = compileInTerminal(
+      "1 >Velocit\xE0 ridotta\r\n2 >Temperatura 80\xB0"
+      "C\r\n"
+      "3 >\xABPorta aperta\xBB\r\n4 >Costo 5\x80\r\n");
+  ASSERT_TRUE(compiled.image.has_value());
+  EXPECT_EQ(slot(*compiled.image, 1).substr(0, 17), "Velocit\x85 ridotta\xFF");
+  EXPECT_EQ(slot(*compiled.image, 2).substr(0, 16),
+            "Temperatura 80\xF8"
+            "C");
+  EXPECT_EQ(slot(*compiled.image, 3).substr(0, 14), "\xAEPorta aperta\xAF");
+  EXPECT_EQ(slot(*compiled.image, 4).substr(0, 10), "Costo 5EUR");
   EXPECT_EQ(compiled.errors,
-            "zolmar: DEMO.TXT line 2: byte 0xE0 after a letter shows on the "
-            "terminal as U+03B1 (in Windows-1252 and Latin-1 it is U+00E0); 2 "
-            "lines hold such bytes: if this file was saved as ANSI or "
-            "Latin-1, save it as UTF-8\n");
+            "zolmar: DEMO.TXT line 1: read as Windows-1252 (ANSI), as its "
+            "accented letters stand: 4 texts not in UTF-8, from this line on; "
+            "to say so, make the first line \"' coding: windows-1252\"\n"
+            "zolmar: DEMO.TXT line 4: U+20AC has no code page 437 form for a "
+            "text, written as \"EUR\"\n");
+}
+
+TEST(MessageFileEndToEnd, ALineAddedOnAnOldPcIsReadItsOwnWayAndNoted) {
+  const Compiled compiled = compileInTerminal(
+      "SLAVE 7\n1 >Velocit\xC3\xA0 ridotta\n2 >Perch\xC3\xA9 fermo\n"
+      "70 >Temperatura 200\xB0"
+      "C\n");
+  ASSERT_TRUE(compiled.image.has_value());
+  EXPECT_EQ(slot(*compiled.image, 1).substr(0, 8), "Velocit\x85");
+  EXPECT_EQ(slot(*compiled.image, 70).substr(0, 18),
+            "Temperatura 200\xF8"
+            "C\xFF");
+  EXPECT_TRUE(contains(compiled.errors,
+                       "zolmar: DEMO.TXT: texts read in two ways: 2 as UTF-8 "
+                       "(the first on line 2), 1 as Windows-1252 (the first on "
+                       "line 4)"))
+      << compiled.errors;
+}
+
+TEST(MessageFileEndToEnd, ADeclarationFixesTheReadingOfTheWholeFile) {
+  // A box-drawing sign before an accented letter happens to be UTF-8.
+  const std::string boxAndLetter = "\xC3\xA0 PRONTO";
+  const Compiled guessed = compileInTerminal("1 >" + boxAndLetter + "\r\n");
+  ASSERT_TRUE(guessed.image.has_value());
+  EXPECT_EQ(slot(*guessed.image, 1).substr(0, 9), "\x85 PRONTO\xFF");
+  const Compiled declared =
+      compileInTerminal("' coding: cp437\r\n1 >" + boxAndLetter + "\r\n");
+  ASSERT_TRUE(declared.image.has_value());
+  EXPECT_EQ(slot(*declared.image, 1).substr(0, 10), boxAndLetter + "\xFF");
+  EXPECT_EQ(declared.errors, "");
+}
+
+TEST(MessageFileEndToEnd, Utf16WithEitherMarkGivesTheImageOfItsUtf8) {
+  const std::u16string text = u"SLAVE 4\r\n1 >Velocit\u00E0 80\u00B0C\r\n";
+  std::string little = "\xFF\xFE";
+  std::string big = "\xFE\xFF";
+  for (char16_t unit : text) {
+    little += static_cast<char>(unit & 0xFF);
+    little += static_cast<char>(unit >> 8);
+    big += static_cast<char>(unit >> 8);
+    big += static_cast<char>(unit & 0xFF);
+  }
+  const Compiled utf8 = compileInTerminal(
+      "SLAVE 4\r\n1 >Velocit\xC3\xA0 80\xC2\xB0"
+      "C\r\n");
+  ASSERT_TRUE(utf8.image.has_value());
+  for (const std::string& file : {little, big}) {
+    SCOPED_TRACE(file.substr(0, 2) == "\xFF\xFE" ? "little" : "big");
+    const Compiled compiled = compileInTerminal(file);
+    EXPECT_EQ(compiled.image, utf8.image);
+    EXPECT_EQ(compiled.counter, utf8.counter);
+    EXPECT_EQ(compiled.errors, "");
+  }
+}
+
+TEST(MessageFileEndToEnd, Utf16WithoutAMarkFailsOnItsLineAndSaysWhy) {
+  ScratchFolder folder;
+  const std::u16string text = u"SLAVE 4\r\n1 >PRONTA\r\n";
+  std::string little;
+  for (char16_t unit : text) {
+    little += static_cast<char>(unit & 0xFF);
+    little += static_cast<char>(unit >> 8);
+  }
+  folder.write("DEMO.TXT", little);
+  TerminalSession session(kZolmar, {"/C", "DEMO"}, folder.path);
+  expectErrorScreenAndKey(session,
+                          "Errore: (LINEA = 1): Istruzione non valida.");
+  EXPECT_EQ(session.standardError(),
+            "zolmar: DEMO.TXT looks like UTF-16 without a byte-order mark: "
+            "save it as UTF-8\n");
 }
 
 TEST(MessageFileEndToEnd, AByteOrderMarkAtTheStartIsSkipped) {

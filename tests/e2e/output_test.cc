@@ -408,7 +408,8 @@ TEST(OutputEndToEnd, ATerminalTooSmallForTheScreensSaysSo) {
   for (const Case& c :
        {Case{23, 1,
              "zolmar: this terminal has 80x23; the screens need at least 24 "
-             "rows\n"},
+             "rows: use a larger terminal, or send the output to a file, "
+             "which needs no size\n"},
         Case{24, 0, ""}}) {
     SCOPED_TRACE(c.rows);
     ScratchFolder folder;

@@ -5,7 +5,6 @@
 // lock folders, so that nothing reaches the machine's.
 #include <fcntl.h>
 #include <grp.h>
-#include <pty.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -28,28 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A pseudo-terminal standing for a serial port; the test holds both ends.
-struct PortDevice {
-  PortDevice() {
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    path = name;
-    // The tool under test must not inherit either end.
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-  }
-  ~PortDevice() {
-    close(master);
-    close(slave);
-  }
-  PortDevice(const PortDevice&) = delete;
-  PortDevice& operator=(const PortDevice&) = delete;
-
-  int master = -1;
-  int slave = -1;
-  std::string path;
-};
-
 /// How a case starts the tool and what its one line on standard error says.
 struct Arranged {
   std::string device;  ///< ZOLMAR_COM1
@@ -65,13 +42,6 @@ struct Arranged {
 /// The lock file's name for a pseudo-terminal, "/dev/pts/3" as "LCK..pts_3".
 std::string lockNameOf(const PortDevice& port) {
   return "LCK..pts_" + port.path.substr(std::string("/dev/pts/").size());
-}
-
-std::string thisCommand() {
-  std::ifstream in("/proc/self/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
 }
 
 std::string portAndReason(const std::string& device, const char* reason) {
@@ -144,7 +114,8 @@ const RefusalCase kCases[] = {
        // Which serial devices this machine has is its own affair: the line
        // names them, or says there are none, and ends the same way.
        a.cause = portAndReason(a.device, "No such file or directory") + "; ";
-       a.causeEnd = "name it with ZOLMAR_COM1=DEVICE";
+       a.causeEnd =
+           "name it with ZOLMAR_COM1=DEVICE; zolmar --ports lists them";
        return a;
      }},
     {"NoPermission",
@@ -193,7 +164,8 @@ const RefusalCase kCases[] = {
        a.cause = portAndReason("/nonexistent/zolmar-e2e-port",
                                "No such file or directory") +
                  "; ";
-       a.causeEnd = "name it with ZOLMAR_COM1=DEVICE";
+       a.causeEnd =
+           "name it with ZOLMAR_COM1=DEVICE; zolmar --ports lists them";
        return a;
      }},
     {"RegularFile",

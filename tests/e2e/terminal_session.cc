@@ -327,23 +327,27 @@ bool sameSettings(const termios& a, const termios& b) {
 
 PipedRun runPiped(const std::string& program,
                   const std::vector<std::string>& args,
-                  const std::filesystem::path& folder) {
+                  const std::filesystem::path& folder,
+                  const std::vector<std::string>& environment) {
   int pipeEnds[2];
+  int errorEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throwErrno("pipe");
-  ChildStart start(program, args, folder);
+  if (pipe2(errorEnds, O_CLOEXEC) != 0) throwErrno("pipe");
+  ChildStart start(program, args, folder, environment);
   const pid_t child = fork();
   if (child < 0) throwErrno("fork");
   if (child == 0) {
     const int nothing = open("/dev/null", O_RDWR);
     dup2(nothing, STDIN_FILENO);
     dup2(pipeEnds[1], STDOUT_FILENO);
-    dup2(nothing, STDERR_FILENO);
+    dup2(errorEnds[1], STDERR_FILENO);
     if (nothing > STDERR_FILENO) close(nothing);
     // Its own session: no controlling terminal to fall back on.
     setsid();
     start.exec();
   }
   close(pipeEnds[1]);
+  close(errorEnds[1]);
 
   PipedRun result;
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
@@ -360,6 +364,11 @@ PipedRun runPiped(const std::string& program,
     result.output.append(buffer, static_cast<size_t>(got));
   }
   close(pipeEnds[0]);
+  // What it said on standard error is short: the pipe held it all.
+  for (ssize_t got; (got = ::read(errorEnds[0], buffer, sizeof buffer)) > 0;) {
+    result.errors.append(buffer, static_cast<size_t>(got));
+  }
+  close(errorEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

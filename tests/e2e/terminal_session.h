@@ -129,16 +129,19 @@ class TerminalSession {
   bool cursorVisible_ = true;
 };
 
-/// The result of a run with standard output a pipe and standard input
-/// /dev/null.
+/// The result of a run with standard output and error pipes and standard
+/// input /dev/null.
 struct PipedRun {
   std::string output;
+  std::string errors;
   int exitStatus = -1;
 };
 
+/// `environment` as for TerminalSession.
 PipedRun runPiped(const std::string& program,
                   const std::vector<std::string>& args,
-                  const std::filesystem::path& folder);
+                  const std::filesystem::path& folder,
+                  const std::vector<std::string>& environment = {});
 
 /// Whether two terminal settings agree in every mode, character and speed.
 bool sameSettings(const termios& a, const termios& b);

@@ -114,7 +114,8 @@ TEST(ZolmarEndToEnd, MissingMessageFileIsNotFound) {
   expectErrorScreenAndKey(session, "File non trovato.", "\x1b");
   // The cause, after the screen, on standard error.
   EXPECT_EQ(session.standardError(),
-            "zolmar: NOPE.TXT: No such file or directory\n");
+            "zolmar: NOPE.TXT: No such file or directory in " +
+                std::filesystem::canonical(folder.path).string() + "\n");
 }
 
 TEST(ZolmarEndToEnd, InAScriptPrintsOnlyTheFinalScreenText) {

@@ -6,7 +6,9 @@
 // exactly the flags set; the name is the trimmed rest of the tail, and the
 // scan stopped where it had to (the word after the options is not made of
 // options only, and gives none of its own unless the rest of it holds no
-// "/"); the chosen port is the lowest given.
+// "/", nor names a port the tool does not have, as "/12" does); the chosen
+// port is the lowest given.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,10 +66,37 @@ std::size_t optionRun(std::string_view word) {
   return length;
 }
 
+/// Whether a word names a port the tool does not have: "/" and pieces,
+/// each an option's letter or digit, or a number of one or two digits from
+/// 5 to 99, at least one of them such a number ("/7", "/C/12").
+bool namesUnknownPort(std::string_view word) {
+  if (word.empty() || word[0] != '/') return false;
+  bool number = false;
+  std::size_t start = 1;
+  for (;;) {
+    std::size_t end = std::min(word.find('/', start), word.size());
+    std::string_view piece = word.substr(start, end - start);
+    bool digits =
+        !piece.empty() && piece.size() <= 2 &&
+        piece.find_first_not_of("0123456789") == std::string_view::npos;
+    int value = digits ? std::stoi(std::string(piece)) : 0;
+    if (value >= 5 && value <= 99) {
+      number = true;
+    } else if (!(piece.size() == 1 &&
+                 std::string_view("C1234").find(piece[0]) !=
+                     std::string_view::npos)) {
+      return false;
+    }
+    if (end == word.size()) return number;
+    start = end + 1;
+  }
+}
+
 /// Whether the scan had to take options from a word that begins the name.
 bool givesOptions(std::string_view word) {
   std::size_t run = optionRun(word);
-  return run > 0 && word.find('/', run) == std::string_view::npos;
+  return run > 0 && word.find('/', run) == std::string_view::npos &&
+         !namesUnknownPort(word);
 }
 
 std::string_view firstWord(std::string_view text) {

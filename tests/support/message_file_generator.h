@@ -137,13 +137,14 @@ inline std::string emptyLine(const NextByte& next, Texts texts) {
 /// A message file of up to `maxLines` lines, each ended by CR LF or by a
 /// lone CR, that compiles without a line error. In one file of three the
 /// texts and comments are UTF-8; half of those begin with a comment that
-/// holds a lone 0x85, which makes the file no UTF-8 and so keeps its texts'
-/// bytes as they are from a reader that converts UTF-8 files.
+/// declares code page 437, which keeps their bytes as they are from a
+/// reader that converts UTF-8 lines.
 inline std::string messageFile(const NextByte& next, unsigned maxLines) {
   std::string file;
   std::vector<unsigned> used;
   Texts texts = below(next, 3) == 0 ? Texts::kUtf8 : Texts::kAnyBytes;
-  if (texts == Texts::kUtf8 && below(next, 2) == 0) file += "'\x85\r\n";
+  if (texts == Texts::kUtf8 && below(next, 2) == 0)
+    file += "' coding: cp437\r\n";
   for (unsigned i = 0, lines = below(next, maxLines + 1); i < lines; ++i) {
     unsigned kind = below(next, 10);
     if (kind == 0) {
