@@ -7,13 +7,14 @@
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
 #include "base/text.h"
+#include "compiler/compiler_steps.h"
+#include "compiler/utf8_to_cp437.h"
+#include "console/console.h"
 #include "console/run_control.h"
 #include "console/screen.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
-#include "compiler/utf8_to_cp437.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ void noteOnLine(Run& run, std::string_view path, std::int64_t line,
 
 void openMessageFile(Run& run, MessageFileReader& reader,
                      const std::string& baseName) {
-  runStep(run, [&] {
+  runStep(run, compiler_step::kOpenMessageFile, [&] {
     std::string fullName = baseName + ".TXT";
     std::optional<std::string> found = findFile(fullName);
     if (!found) fail(failure::kFileNotFound, fileCause(fullName, ENOENT));
@@ -355,11 +356,12 @@ void openMessageFile(Run& run, MessageFileReader& reader,
 }
 
 bool atEnd(Run& run, MessageFileReader& reader) {
-  return runStep(run, [&] { return atEndOfData(run, reader); });
+  return runStep(run, compiler_step::kLookForEndOfFile,
+                 [&] { return atEndOfData(run, reader); });
 }
 
 Text readLine(Run& run, MessageFileReader& reader) {
-  return runStep(run, [&] {
+  return runStep(run, compiler_step::kReadLine, [&] {
     if (atEndOfData(run, reader)) fail(failure::kReadPastEnd);
     std::size_t ending = 0;
     std::string_view raw = findLine(reader, ending);

@@ -9,6 +9,7 @@
 #include "compiler/compile.h"
 #include "console/run_control.h"
 #include "download/download.h"
+#include "driver/driver_steps.h"
 #include "driver/options.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
@@ -64,7 +65,7 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 /// NAME.TXT for a compile, NAME.EPR for a download alone.
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
-  return runStep(run, [&] {
+  return runStep(run, driver_step::kFindBaseName, [&] {
     return typedBaseName(options.fileName,
                          options.doCompile ? ".TXT" : ".EPR");
   });
@@ -79,7 +80,7 @@ void checkOptionsAfterName(Run& run, std::string_view tail,
   const std::optional<std::string> command = optionsFirstCommand(tail, options);
   if (!command) return;
   const std::string firstFile = firstFileOf(options, baseName);
-  runStep(run, [&] {
+  runStep(run, driver_step::kLookForOptionsAfterName, [&] {
     try {
       if (findFile(firstFile)) return;
       fail(failure::kFileNotFound, fileCause(firstFile, ENOENT));
@@ -102,7 +103,7 @@ void runZolmar(Run& run, std::string_view tail) {
   if (requestOf(tail) == TailRequest::kUsage) showUsage(run);
 
   const std::optional<RunOptions> options =
-      runStep(run, [&] { return optionsOf(tail); });
+      runStep(run, driver_step::kReadOptions, [&] { return optionsOf(tail); });
   if (!options) {
     explainFailure(run,
                    "no option (/C, /1 to /4) before the name: the command "
