@@ -11,6 +11,7 @@
 #include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
 #include "base/text.h"
+#include "compiler/compiler_steps.h"
 #include "console/run_control.h"
 #include "console/screen.h"
 #include "files/file_failures.h"
@@ -671,7 +672,7 @@ void noteOnLine(Run& run, std::string_view path, std::int64_t line,
 
 void openMessageFile(Run& run, MessageFileReader& reader,
                      const std::string& baseName) {
-  runStep(run, [&] {
+  runStep(run, compiler_step::kOpenMessageFile, [&] {
     std::string fullName = baseName + ".TXT";
     std::optional<std::string> found = findFile(fullName);
     if (!found) failMissingFile(fullName);
@@ -684,14 +685,15 @@ void openMessageFile(Run& run, MessageFileReader& reader,
 }
 
 bool atEnd(Run& run, MessageFileReader& reader) {
-  return runStep(run, [&] {
+  return runStep(run, compiler_step::kLookForEndOfFile, [&] {
     finishWeighing(run, reader);
     return atEndOfData(run, reader);
   });
 }
 
 Text readLine(Run& run, MessageFileReader& reader) {
-  return runStep(run, [&] { return nextLine(run, reader); });
+  return runStep(run, compiler_step::kReadLine,
+                 [&] { return nextLine(run, reader); });
 }
 
 void closeMessageFile(MessageFileReader& reader) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/pc_clock.h"
+#include "console/console_steps.h"
 #include "console/run_control.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -301,7 +302,7 @@ void serviceSignals(Run& run) {
 }
 
 void clearScreen(Run& run) {
-  runStep(run, [&] {
+  runStep(run, console_step::kClearScreen, [&] {
     // A log gets the rows as they stood just before they are cleared.
     if (!run.terminal.outputIsTerminal) writeChangedLines(run);
     clearModel(run.screen);
@@ -312,7 +313,7 @@ void clearScreen(Run& run) {
 }
 
 void moveCursor(Run& run, int row, int col) {
-  runStep(run, [&] {
+  runStep(run, console_step::kMoveCursor, [&] {
     if (!moveModelCursor(run.screen, row, col)) {
       fail(failure::kInvalidArgument, tooSmallCause(run));
     }
@@ -321,7 +322,7 @@ void moveCursor(Run& run, int row, int col) {
 }
 
 void writeText(Run& run, std::string_view text) {
-  runStep(run, [&] {
+  runStep(run, console_step::kWriteText, [&] {
     takeBreakRequest(run);
     writeModel(run.screen, text);
     run.dirty = run.dirty || !text.empty();
@@ -329,14 +330,14 @@ void writeText(Run& run, std::string_view text) {
 }
 
 void newLine(Run& run) {
-  runStep(run, [&] {
+  runStep(run, console_step::kNewLine, [&] {
     newLineModel(run.screen);
     run.dirty = true;
   });
 }
 
 void beep(Run& run) {
-  runStep(run, [&] {
+  runStep(run, console_step::kBeep, [&] {
     run.bellPending = run.terminal.outputIsTerminal;
     flushScreen(run);
     holdTicks(run, kBeepTicks);
@@ -344,7 +345,7 @@ void beep(Run& run) {
 }
 
 std::optional<Key> pollKey(Run& run) {
-  return runStep(run, [&]() -> std::optional<Key> {
+  return runStep(run, console_step::kPollKey, [&]() -> std::optional<Key> {
     serviceSignals(run);
     if (keyboardNeedsLook(run)) readKeyboard(run, 0);
     if (run.keys.empty()) return std::nullopt;

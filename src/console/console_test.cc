@@ -1,4 +1,5 @@
 #include "base/pc_clock.h"
+#include "console/console_steps.h"
 #include "console/run_control.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST_F(ConsoleTest, StepBoundariesFlushAtMostEvery20Ms) {
 TEST_F(ConsoleTest, AStepFailingWith57TwiceIsCarriedOutThreeTimesSilently) {
   takeConsole();
   int runs = 0;
-  int result = runStep(run, [&] {
+  int result = runStep(run, kTestStep, [&] {
     if (++runs < 3) fail(failure::kDeviceIoError, "COM1: Input/output error");
     return 42;
   });
@@ -304,7 +305,7 @@ TEST_F(ConsoleTest, RepetitionsAreBoundedThenTheCodeIsFatal) {
     takeConsole();
     int runs = 0;
     EXPECT_EQ(endStatusOf([&] {
-                runStep(run, [&] {
+                runStep(run, kTestStep, [&] {
                   ++runs;
                   fail(code, "the cause");
                 });
@@ -322,7 +323,7 @@ TEST_F(ConsoleTest, TheFailureScreenBeepsClearsShowsAndWaitsForAKey) {
   writeText(run, "Linea    17");
   fake::typeAt(fake::nowNs() + 3 * kSecond, "x");
   EXPECT_EQ(endStatusOf([&] {
-              runStep(run, [] {
+              runStep(run, kTestStep, [] {
                 fail(failure::kFileNotFound,
                      "NOPE.TXT: No such file or directory");
               });
@@ -372,8 +373,9 @@ TEST_F(ConsoleTest, EachCodeShowsItsMessage) {
     fake::resetTerminal();
     fake::terminal().inputEnds = true;
     takeConsole();
-    EXPECT_EQ(endStatusOf([&] { runStep(run, [&] { fail(c.code); }); }),
-              kExitFailed);
+    EXPECT_EQ(
+        endStatusOf([&] { runStep(run, kTestStep, [&] { fail(c.code); }); }),
+        kExitFailed);
     EXPECT_EQ(row(22), c.message) << c.code;
   }
 }
@@ -449,15 +451,15 @@ TEST_F(ConsoleTest, AFailureDuringAFailureScreenIsTheLastResortReport) {
   fake::terminal().facts.rows = 10;
   fake::terminal().facts.cols = 20;
   takeConsole();  // no key will ever come: a key wait would not end
-  EXPECT_EQ(endStatusOf(
-                [&] { runStep(run, [] { fail(failure::kReceiveOverflow); }); }),
+  EXPECT_EQ(endStatusOf([&] {
+              runStep(run, kTestStep, [] { fail(failure::kReceiveOverflow); });
+            }),
             kExitFailed);
   EXPECT_EQ(row(1), "");
   std::string report = row(2) + row(3);
   EXPECT_EQ(report.substr(0, 19), "Error 5 at pgm-ctr:");
-  // The step that failed is the console's own move, numbered by its folder.
-  int place = std::stoi(report.substr(19));
-  EXPECT_EQ(place - place % 10000, placeOf(StepPlace{"console/console.cc", 0}));
+  // The step that failed is the console's own move, by its number.
+  EXPECT_EQ(std::stoi(report.substr(19)), console_step::kMoveCursor.number);
   EXPECT_EQ(bells(), 1);  // no second beep
 }
 
@@ -664,15 +666,18 @@ TEST_F(ConsoleTest, EveryFailedEndSaysWhyOnceOnStandardError) {
   const Case cases[] = {
       {"a failure with its cause",
        [](::Run& r) {
-         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+         runStep(r, kTestStep,
+                 [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
        },
        "zolmar: X.TXT: missing\n"},
       {"a failure that knows no cause",
-       [](::Run& r) { runStep(r, [] { fail(failure::kOutOfMemory); }); },
+       [](::Run& r) {
+         runStep(r, kTestStep, [] { fail(failure::kOutOfMemory); });
+       },
        "zolmar: failure 7: not enough memory, or the system could not start "
        "a thread: close other programs and run it again\n"},
       {"a code the tool has no words for",
-       [](::Run& r) { runStep(r, [] { fail(200); }); },
+       [](::Run& r) { runStep(r, kTestStep, [] { fail(200); }); },
        "zolmar: failure 200: the tool knows no cause: report it, with the "
        "command line\n"},
       {"a break request",
@@ -714,13 +719,15 @@ TEST_F(ConsoleTest, EveryFailedEndSaysWhyOnceOnStandardError) {
        [&](::Run& r) {
          fake::terminal().inputEnds = false;
          fake::signalAt(fake::nowNs() + 2 * kSecond, sigterm);
-         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+         runStep(r, kTestStep,
+                 [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
        },
        "zolmar: X.TXT: missing\n"},
       {"a break pending as the failure screen starts",
        [](::Run& r) {
          fake::signalAt(fake::nowNs(), PendingSignals{.interrupt = true});
-         runStep(r, [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
+         runStep(r, kTestStep,
+                 [] { fail(failure::kFileNotFound, "X.TXT: missing"); });
        },
        "zolmar: X.TXT: missing\n"},
       {"an end that nothing explained",
@@ -753,7 +760,8 @@ TEST_F(ConsoleTest, TheLastResortReportAddsItsLineToTheCause) {
   fake::terminal().facts.cols = 20;
   takeConsole();
   EXPECT_EQ(endStatusOf([&] {
-              runStep(run, [] { fail(failure::kFileNotFound, "X: missing"); });
+              runStep(run, kTestStep,
+                      [] { fail(failure::kFileNotFound, "X: missing"); });
             }),
             kExitFailed);
   // 20 columns: the report wraps at its blank after "pgm-ctr:".

@@ -8,6 +8,7 @@
 #include "console/run_control.h"
 
 #include "base/pc_clock.h"
+#include "console/console_steps.h"
 #include "platform/clock.h"
 
 namespace {
@@ -70,9 +71,9 @@ std::string meaningOf(FailureCode code) {
 /// with no step, beep or key wait that could fail again; on standard error
 /// it follows the cause of the screen that failed.
 [[noreturn]] void lastResortReport(Run& run, const Failure& failure,
-                                   int place) {
-  const std::string report =
-      "Error" + numberText(failure.code) + " at pgm-ctr:" + numberText(place);
+                                   StepId step) {
+  const std::string report = "Error" + numberText(failure.code) +
+                             " at pgm-ctr:" + numberText(step.number);
   newLineModel(run.screen);
   writeModel(run.screen, report);
   run.dirty = true;
@@ -142,13 +143,13 @@ void stepBoundary(Run& run) {
   }
 }
 
-void handleFailure(Run& run, const Failure& failure, int place,
+void handleFailure(Run& run, const Failure& failure, StepId step,
                    int& repetitions) {
   FailureCode code = failure.code;
   // A repetition that then succeeds leaves nothing to say.
   bool repeated =
       !run.handling && isRepeated(code) && repetitions < kMaxRepetitions;
-  if (run.handling) lastResortReport(run, failure, place);
+  if (run.handling) lastResortReport(run, failure, step);
   run.handling = true;
   if (repeated) {
     ++repetitions;
@@ -157,31 +158,6 @@ void handleFailure(Run& run, const Failure& failure, int place,
   }
   explainFailure(run, causeOf(failure));
   showErrorScreen(run, failureMessage(code), Disarm::kAfterBeep);
-}
-
-int placeOf(const StepPlace& where) {
-  // The subsystem is the folder right above the source file: a checkout
-  // under a folder that happens to be called "download" or "console" must
-  // not count. "/" and "\\" both separate, whichever system built it.
-  std::string_view file = where.file;
-  std::size_t fileStart = file.find_last_of("/\\");
-  std::string_view folder;
-  if (fileStart != std::string_view::npos) {
-    std::string_view above = file.substr(0, fileStart);
-    std::size_t folderStart = above.find_last_of("/\\");
-    folder = folderStart == std::string_view::npos
-                 ? above
-                 : above.substr(folderStart + 1);
-  }
-  constexpr std::pair<std::string_view, int> kOffsets[] = {
-      {"driver", 10000}, {"console", 20000},  {"compiler", 30000},
-      {"image", 40000},  {"download", 50000}, {"run", 60000},
-  };
-  int offset = 90000;
-  for (const auto& [name, subsystemOffset] : kOffsets) {
-    if (folder == name) offset = subsystemOffset;
-  }
-  return offset + static_cast<int>(where.line);
 }
 
 void showErrorScreen(Run& run, std::string_view message, Disarm disarmAt) {
@@ -214,14 +190,14 @@ void setUpTimeout(Run& run, int seconds) {
 }
 
 void arm(Run& run) {
-  runStep(run, [&] {
+  runStep(run, console_step::kArmTimeout, [&] {
     if (!counting(run.timeout)) run.timeout.lastTick = currentTick(run);
     run.timeout.armed = true;
   });
 }
 
 void disarm(Run& run) {
-  runStep(run, [&] {
+  runStep(run, console_step::kDisarmTimeout, [&] {
     countTicks(run.timeout, currentTick(run));
     run.timeout.armed = false;
     run.timeout.expired = false;

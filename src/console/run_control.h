@@ -10,9 +10,10 @@
 #include <new>
 #include <string_view>
 
-#include "console/console.h"
 #include "base/failure.h"
+#include "console/console.h"
 #include "console/run.h"
+#include "console/step.h"
 
 /// Counts the ticks up to `tick`: pure, so it can be tested by the tick.
 void countTicks(TerminalTimeout& timeout, std::int64_t tick);
@@ -61,38 +62,28 @@ constexpr int kMaxRepetitions = 50;
 
 // The parts of runStep that need no template.
 void stepBoundary(Run& run);
-/// Decides on a failure of the step at `place`: returns when the step is to
-/// be carried out again, otherwise keeps its cause for standard error and
+/// Decides on a failure of the step `step`: returns when the step is to be
+/// carried out again, otherwise keeps its cause for standard error and
 /// shows the failure screen (never returns).
-void handleFailure(Run& run, const Failure& failure, int place,
+void handleFailure(Run& run, const Failure& failure, StepId step,
                    int& repetitions);
-/// Where a step stands in the source: the file and line of the runStep
-/// call, filled in by the compiler at the call. (The builtins, because
-/// clang 14 with libstdc++ 12 has no std::source_location.)
-struct StepPlace {
-  const char* file;
-  unsigned line;
-};
-
-/// The number the last-resort report gives the step at `where`.
-int placeOf(const StepPlace& where);
 
 /// Carries out one step under the timeout and failure rules: a step boundary
 /// before it, and a failure inside it either repeated (52, 57) or shown.
-template <class Step>
-auto runStep(Run& run, Step&& step,
-             StepPlace where = {__builtin_FILE(), __builtin_LINE()}) {
+/// `step` names it for the last-resort report (console/step.h).
+template <class Body>
+auto runStep(Run& run, StepId step, Body&& body) {
   int repetitions = 0;
   for (;;) {
     stepBoundary(run);
     Failure failed{};
     try {
-      return step();
+      return body();
     } catch (Failure& failure) {
       failed = std::move(failure);
     } catch (const std::bad_alloc&) {
       failed = Failure{failure::kOutOfMemory, {}};
     }
-    handleFailure(run, failed, placeOf(where), repetitions);
+    handleFailure(run, failed, step, repetitions);
   }
 }

@@ -109,8 +109,9 @@ TEST_F(TimeoutTest, DisarmedItNeverExpires) {
 TEST_F(TimeoutTest, AnExpiryDuringAFailureScreensBeepShowsTheTimeoutScreen) {
   arm(run);
   fake::advanceClockBy(19'800 * kMs);
-  EXPECT_EQ(endStatusOf(
-                [&] { runStep(run, [] { fail(failure::kReceiveOverflow); }); }),
+  EXPECT_EQ(endStatusOf([&] {
+              runStep(run, kTestStep, [] { fail(failure::kReceiveOverflow); });
+            }),
             kExitFailed);
   EXPECT_EQ(row(22), "Timeout: il TERMINALE non risponde.");
   // The failure screen's beep, then the timeout screen's own.

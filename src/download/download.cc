@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text.h"
 #include "base/pc_clock.h"
+#include "base/text.h"
 #include "console/run_control.h"
+#include "download/download_steps.h"
 #include "download/serial_link.h"
 #include "image/image.h"
 #include "image/image_file.h"
@@ -58,21 +59,16 @@ std::string leftBehind(const Progress& progress) {
 
 /// Carries out a step on the line: a failure of the line is told with what
 /// the download leaves behind at that moment.
-template <class Step>
-auto onTheLine(Run& run, const Progress& progress, Step&& step,
-               StepPlace where = {__builtin_FILE(), __builtin_LINE()}) {
-  return runStep(
-      run,
-      [&] {
-        try {
-          return step();
-        } catch (Failure& failure) {
-          if (!failure.cause.empty())
-            failure.cause += "; " + leftBehind(progress);
-          throw;
-        }
-      },
-      where);
+template <class Body>
+auto onTheLine(Run& run, StepId step, const Progress& progress, Body&& body) {
+  return runStep(run, step, [&] {
+    try {
+      return body();
+    } catch (Failure& failure) {
+      if (!failure.cause.empty()) failure.cause += "; " + leftBehind(progress);
+      throw;
+    }
+  });
 }
 
 /// The line for an end from outside the download's flow: the timeout of
@@ -116,18 +112,19 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
 /// whole step, which then takes the bytes still waiting.
 std::optional<std::uint8_t> takeReply(Run& run, SerialLink& link,
                                       const Progress& progress) {
-  return onTheLine(run, progress, [&]() -> std::optional<std::uint8_t> {
-    std::size_t waiting = link.waitingCount();
-    std::vector<std::uint8_t> batch = link.read(waiting);
-    if (batch.empty()) return std::nullopt;
-    return batch.front();
-  });
+  return onTheLine(run, download_step::kTakeReply, progress,
+                   [&]() -> std::optional<std::uint8_t> {
+                     std::size_t waiting = link.waitingCount();
+                     std::vector<std::uint8_t> batch = link.read(waiting);
+                     if (batch.empty()) return std::nullopt;
+                     return batch.front();
+                   });
 }
 
 void send(Run& run, SerialLink& link, const Progress& progress,
           std::span<const std::uint8_t> bytes) {
   flushScreen(run);  // the send waits for the line
-  onTheLine(run, progress, [&] { link.send(bytes); });
+  onTheLine(run, download_step::kSend, progress, [&] { link.send(bytes); });
 }
 
 /// Escape ends the run at once, with no message on the screen; other keys
@@ -206,7 +203,8 @@ void sendImage(Run& run, SerialLink& link,
       // Nothing came: wait for it until the next clock tick instead of
       // spinning, so that an expiry on that tick is seen at once.
       flushScreen(run);
-      onTheLine(run, progress, [&] { link.waitForInput(nextTickNs(run)); });
+      onTheLine(run, download_step::kWaitForInput, progress,
+                [&] { link.waitForInput(nextTickNs(run)); });
     }
   }
 }
@@ -250,7 +248,7 @@ void download(Run& run, const std::string& fileName, int port) {
   Progress progress;
   OutsideEndsTold told(run, link, progress);
   flushScreen(run);
-  runStep(run, [&] { link.open(port); });
+  runStep(run, download_step::kOpenPort, [&] { link.open(port); });
   arm(run);
   waitForTerminal(run, link, progress);
   disarm(run);

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "download/download.h"
 #include "download/port_refusal.h"
+#include "driver/driver_steps.h"
 #include "driver/options.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
@@ -89,7 +90,7 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 /// NAME.TXT for a compile, NAME.EPR for a download alone.
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
-  return runStep(run, [&] {
+  return runStep(run, driver_step::kFindBaseName, [&] {
     return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
   });
 }
@@ -130,7 +131,7 @@ std::string otherFileAdvice(const RunOptions& options,
 void checkFirstFile(Run& run, std::string_view tail, const RunOptions& options,
                     const std::string& baseName) {
   const std::string firstFile = firstFileOf(options, baseName);
-  runStep(run, [&] {
+  runStep(run, driver_step::kLookForOptionsAfterName, [&] {
     try {
       if (findFile(firstFile)) return;
       fail(failure::kFileNotFound,
@@ -161,7 +162,7 @@ void runZolmar(Run& run, std::string_view tail) {
   if (requestOf(tail) == TailRequest::kUsage) showUsage(run);
 
   const std::optional<RunOptions> options =
-      runStep(run, [&] { return optionsOf(tail); });
+      runStep(run, driver_step::kReadOptions, [&] { return optionsOf(tail); });
   if (!options) {
     const std::optional<UnknownPortOption> unknown = unknownPortOption(tail);
     explainFailure(run, unknown ? unknownPortCause(*unknown)

@@ -15,10 +15,11 @@
 #include "files/paths.h"
 #include "base/text.h"
 #include "image/image_check.h"
+#include "image/image_steps.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/system_errors.h"
 #include "platform/processes.h"
+#include "platform/system_errors.h"
 
 namespace {
 
@@ -275,7 +276,10 @@ constexpr std::int64_t kRenameWaitsMs[] = {25, 50, 100, 175, 250, 400};
 /// at the step boundary as at any other.
 void holdFor(Run& run, std::int64_t ns) {
   const std::int64_t deadline = monotonicNs() + ns;
-  while (monotonicNs() < deadline) runStep(run, [&] { sleepUntil(deadline); });
+  while (monotonicNs() < deadline) {
+    runStep(run, image_step::kWaitBeforeRenaming,
+            [&] { sleepUntil(deadline); });
+  }
 }
 
 /// Renames the temporary over the target, again after each wait while the
@@ -284,7 +288,7 @@ void holdFor(Run& run, std::int64_t ns) {
 void renameOverTarget(Run& run, TemporaryImage& temporary,
                       const std::string& target) {
   for (std::size_t waits = 0;; ++waits) {
-    bool renamed = runStep(run, [&] {
+    bool renamed = runStep(run, image_step::kRenameOverTarget, [&] {
       int error = renameReplacing(temporary.path, target);
       if (error == 0) return true;
       if (waits < std::size(kRenameWaitsMs) && renameRefusalMayPass(error)) {
@@ -304,14 +308,16 @@ void renameOverTarget(Run& run, TemporaryImage& temporary,
 void replaceTarget(Run& run, const ImageTarget& target,
                    const EpromImage& image) {
   std::optional<std::string> written =
-      runStep(run, [&] { return writeTemporary(target, image); });
+      runStep(run, image_step::kWriteTemporary,
+              [&] { return writeTemporary(target, image); });
   if (!written) {
-    runStep(run, [&] { writeInPlace(run, target, image); });
+    runStep(run, image_step::kWriteInPlace,
+            [&] { writeInPlace(run, target, image); });
     return;
   }
   TemporaryImage temporary{std::move(*written)};
   renameOverTarget(run, temporary, target.path);
-  runStep(run, [&] {
+  runStep(run, image_step::kSyncFolder, [&] {
     std::string folder = folderPrefixOf(target.path);
     if (int error = syncFolder(folder.empty() ? "." : folder)) {
       failFile(error, target.path);
@@ -320,7 +326,8 @@ void replaceTarget(Run& run, const ImageTarget& target,
 }
 
 ImageFile readFoundImageFile(Run& run, const std::string& baseName) {
-  return runStep(run, [&] { return readImageFileNamed(baseName + ".EPR"); });
+  return runStep(run, image_step::kReadImageFile,
+                 [&] { return readImageFileNamed(baseName + ".EPR"); });
 }
 
 /// "X.EPR: page count 0, not 1 to 112; nothing sent", every fault that
@@ -357,8 +364,9 @@ void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
                     const std::string& messageFile) {
   std::string fullName = baseName + ".EPR";
-  ImageTarget target =
-      runStep(run, [&] { return findTarget(fullName, messageFile); });
+  ImageTarget target = runStep(run, image_step::kFindTarget, [&] {
+    return findTarget(fullName, messageFile);
+  });
   replaceTarget(run, target, image);
 }
 
@@ -369,7 +377,7 @@ std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName) {
   ImageFile image = readFoundImageFile(run, baseName);
-  runStep(run, [&] {
+  runStep(run, image_step::kCheckImageToSend, [&] {
     std::string cause = unsendableCause(image);
     if (!cause.empty()) fail(failure::kInvalidArgument, cause);
   });
@@ -377,7 +385,7 @@ std::vector<std::uint8_t> readImageToSend(Run& run,
 }
 
 void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
-  runStep(run, [&] {
+  runStep(run, image_step::kCompareWithMessageFile, [&] {
     try {
       std::optional<FileTime> image = modificationOf(baseName + ".EPR");
       std::optional<FileTime> source = modificationOf(baseName + ".TXT");

@@ -9,11 +9,13 @@
 #include <fstream>
 #include <iterator>
 
-std::string demoSource() {
-  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/examples/DEMO.TXT",
+std::string sourceFile(const std::string& relative) {
+  std::ifstream in(std::string(ZOLMAR_SOURCE_DIR) + "/" + relative,
                    std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string demoSource() { return sourceFile("examples/DEMO.TXT"); }
 
 std::string imageFile(int pages, int slave) {
   std::string image(28672, '\xFF');

@@ -21,6 +21,8 @@ inline const std::string kTimeoutMessage =
 inline constexpr std::chrono::seconds kExpiryEarliest{19};
 inline constexpr std::chrono::seconds kExpiryLatest{25};
 
+/// The bytes of a file of the source tree (empty when it is not there).
+std::string sourceFile(const std::string& relative);
 /// The bytes of examples/DEMO.TXT.
 std::string demoSource();
 

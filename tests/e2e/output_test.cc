@@ -421,6 +421,26 @@ TEST(OutputEndToEnd, ATerminalTooSmallForTheScreensSaysSo) {
   }
 }
 
+// The manual's example of the last-resort report is what a build shows:
+// a missing file on a terminal too small for the failure screen.
+TEST(OutputEndToEnd, TheManualsLastResortExampleIsWhatARunShows) {
+  const std::string manual = sourceFile("docs/zolmar.1.in");
+  const std::string start = "zolmar: the error screen could not be shown: ";
+  const std::size_t at = manual.find("\n" + start);
+  ASSERT_NE(at, std::string::npos);
+  std::string example = manual.substr(at + 1, manual.find('\n', at + 1) - at);
+  for (std::size_t dash; (dash = example.find("\\-")) != std::string::npos;) {
+    example.erase(dash, 1);  // the page's "\-" is a "-"
+  }
+  ScratchFolder folder;
+  TerminalSession session(kZolmar, {"/C", "MISSING"}, folder.path, {},
+                          WindowSize{10, 20});
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_TRUE(session.standardError().ends_with(example))
+      << session.standardError() << "the manual:\n"
+      << example;
+}
+
 // A terminal that takes no control sequences gets the plain lines of a
 // pipe, on the 80x25 screen, and its keyboard still ends the key wait.
 TEST(OutputEndToEnd, ADumbTerminalGetsPlainLinesAndItsKeysAreWaitedFor) {

@@ -11,6 +11,9 @@
 #include "console/run_control.h"
 #include "platform/fake_terminal.h"
 
+/// The step the tests run their own bodies in.
+inline constexpr StepId kTestStep{StepRoom::kTests, 1};
+
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override { fake::resetTerminal(); }
