@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
-#include "run/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "compiler/message_file_reader.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -91,13 +91,15 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
   if (text.size() > kMaxMessageLength) {
     noteOnLine(run, state.source, state.lineCount, "cut",
-               {"message ", std::to_string(n), " text cut to 32 characters"});
+               {"message ", std::to_string(n), " text cut to 32 characters"},
+               Notice::kDoubt);
     text = text.substr(0, kMaxMessageLength);
   }
   if (state.definedOn[n] != 0) {
     noteOnLine(run, state.source, state.lineCount, "defined again",
                {"message ", std::to_string(n), " defined again (first on line ",
-                std::to_string(state.definedOn[n]), ")"});
+                std::to_string(state.definedOn[n]), ")"},
+               Notice::kDoubt);
   } else {
     state.definedOn[n] = state.lineCount;
   }

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
-#include "console/text.h"
-#include "run/run_control.h"
 #include "console/screen.h"
+#include "console/text.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
-#include "compiler/utf8_to_cp437.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -189,11 +189,13 @@ std::size_t surveyBytes(DataSurvey& survey, std::string_view bytes,
   return i;
 }
 
-/// A notice about the line being read.
+/// A doubt about the text of the line being read: a character that the
+/// terminal does not get as written.
 void noteOnThisLine(Run& run, const MessageFileReader& reader,
                     std::string_view kind,
                     std::initializer_list<std::string_view> what) {
-  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what);
+  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what,
+             Notice::kDoubt);
 }
 
 /// Failure 15, with the file and the line for standard error.
@@ -221,7 +223,8 @@ void noteLatinLetters(Run& run, const MessageFileReader& reader) {
               codePointName(byte), "); ", lines,
               survey.latinLines == 1 ? " line holds" : " lines hold",
               " such bytes: if this file was saved as ANSI or Latin-1, save "
-              "it as UTF-8"});
+              "it as UTF-8"},
+             Notice::kDoubt);
 }
 
 /// The first pass: the data read through once for what decides how its
@@ -330,14 +333,14 @@ std::string lineNotice(std::string_view path, std::int64_t line,
 }  // namespace
 
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
-                std::initializer_list<std::string_view> what) {
-  addNotice(run, lineNotice(path, line, what));
+                std::initializer_list<std::string_view> what, Notice notice) {
+  addNotice(run, lineNotice(path, line, what), notice);
 }
 
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
                 std::string_view kind,
-                std::initializer_list<std::string_view> what) {
-  addCountedNotice(run, path, kind, lineNotice(path, line, what));
+                std::initializer_list<std::string_view> what, Notice notice) {
+  addCountedNotice(run, path, kind, lineNotice(path, line, what), notice);
 }
 
 void openMessageFile(Run& run, MessageFileReader& reader,

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "compiler/compile.h"
-#include "run/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
 #include "platform/files.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
   return runStep(run, [&] {
-    return typedBaseName(options.fileName,
-                         options.doCompile ? ".TXT" : ".EPR");
+    return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
   });
 }
 
@@ -115,6 +114,7 @@ void runZolmar(Run& run, std::string_view tail) {
   const std::string baseName = baseNameOf(run, *options);
   checkOptionsAfterName(run, tail, *options, baseName);
   if (options->doCompile) compile(run, baseName);
+  writeNoticesSoFar(run);
   if (const int port = chosenPort(*options); port != 0) {
     if (!options->doCompile) noteImageOlderThanMessageFile(run, baseName);
     download(run, baseName, port);

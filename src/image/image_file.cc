@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "console/console.h"
-#include "run/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -245,9 +245,11 @@ void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
       std::optional<FileTime> image = modificationOf(baseName + ".EPR");
       std::optional<FileTime> source = modificationOf(baseName + ".TXT");
       if (!image || !source || image->modifiedNs >= source->modifiedNs) return;
-      addNotice(run, image->path + " is older than " + source->path +
-                         ": the download sends the older image (add /C to "
-                         "compile first)");
+      addNotice(run,
+                image->path + " is older than " + source->path +
+                    ": the download sends the older image (add /C to "
+                    "compile first)",
+                Notice::kDoubt);
     } catch (const Failure&) {
       // A name that cannot be looked up: the download itself says why.
     }

@@ -72,8 +72,13 @@ struct ScriptedSignals {
 /// The whole fake terminal: what takeTerminal reports, what was written,
 /// what is still to be typed or signalled, and how often each call came.
 struct Terminal {
+  /// A terminal on standard output and input, standard error apart (a
+  /// pipe), as the end-to-end tests run the tool.
   TerminalFacts facts{.outputIsTerminal = true,
+                      .outputShown = true,
                       .inputIsTerminal = true,
+                      .errorIsTerminal = false,
+                      .errorOnOutput = false,
                       .codeset = "UTF-8",
                       .unicodeConsole = false,
                       .linuxConsole = false,
@@ -87,7 +92,7 @@ struct Terminal {
   std::vector<ScriptedInput> input;  ///< in order of time
   bool inputEnds = false;  ///< once `input` is empty, readKeys says kEnded
   std::vector<ScriptedSignals> signals;  ///< in order of time
-  PendingSignals pending;               ///< arrived, not yet taken
+  PendingSignals pending;                ///< arrived, not yet taken
 
   bool taken = false;  ///< the keyboard taken and not given back
   int takes = 0;

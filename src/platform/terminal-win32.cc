@@ -347,6 +347,13 @@ TerminalFacts takeTerminal() {
     }
   }
   facts.outputIsTerminal = console.outputIsConsole;
+  facts.outputShown = console.outputIsConsole;
+  // A process has one console: standard error that is a console's screen
+  // buffer is the console the screens are drawn in, when they are.
+  CONSOLE_SCREEN_BUFFER_INFO errorInfo;
+  facts.errorIsTerminal =
+      isConsoleOutput(GetStdHandle(STD_ERROR_HANDLE), errorInfo);
+  facts.errorOnOutput = facts.errorIsTerminal && console.outputIsConsole;
   if (isConsoleInput(console.input, console.inputModeFound)) {
     console.inputIsConsole = true;
     setRawInputMode();
@@ -367,6 +374,13 @@ void giveTerminalBack() {
 
 void takeTerminalAgain() {
   if (console.inputIsConsole) setRawInputMode();
+  // Lines written meanwhile may have scrolled the window: the frames go
+  // where its top left corner is now (only that places them).
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (isConsoleOutput(console.output, info)) {
+    console.window.Top = info.srWindow.Top;
+    console.window.Left = info.srWindow.Left;
+  }
   console.shownCells.clear();
   console.shownCursor = COORD{-1, -1};
 }
@@ -439,11 +453,10 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
 // pressed once the prompt is there.
 void holdWindowForReader() {
   DWORD processes[2];
-  const ConsoleWindowEnd end{
-      .processes = GetConsoleProcessList(processes, 2),
-      .outputIsConsole = console.outputIsConsole,
-      .inputIsConsole = console.inputIsConsole,
-      .keyAfterLastScreen = console.keyAfterLastScreen};
+  const ConsoleWindowEnd end{.processes = GetConsoleProcessList(processes, 2),
+                             .outputIsConsole = console.outputIsConsole,
+                             .inputIsConsole = console.inputIsConsole,
+                             .keyAfterLastScreen = console.keyAfterLastScreen};
   if (!waitsForKeyBeforeClosing(end)) return;
   writeDiagnostics("zolmar: press a key to close this window\n");
   FlushConsoleInputBuffer(console.input);
