@@ -306,8 +306,8 @@ void writeNoticesSoFar(Run& run) {
 void stopAtDoubts(Run& run, std::string_view imageName) {
   const TerminalFacts& facts = run.terminal;
   if (!run.doubtful || !facts.inputIsTerminal || !facts.errorIsTerminal) return;
-  flushScreen(run);
   sendFrameHanding(run, Handing::kGiveBack);
+  flushScreen(run);  // a log's lines
   run.screenLent = true;
   writeHeldNotices(run);
   writeDiagnostics("zolmar: press Enter to send " + std::string(imageName) +

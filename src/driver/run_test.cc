@@ -231,6 +231,7 @@ TEST_F(RunZolmarTest, ADownloadOfAnImageOlderThanItsMessageFileIsNoted) {
       return !notice.ends_with("(add /C to compile first)");
     });
     EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(run.doubtful, !c.notices.empty()) << "an older image is a doubt";
   }
 }
 
