@@ -547,11 +547,10 @@ TEST_F(ConsoleTest, NoticesGoOutInOrderWhereStandardErrorIsApart) {
   for (bool errorOnOutput : {false, true}) {
     SCOPED_TRACE(errorOnOutput ? "standard error on the screens' terminal"
                                : "standard error apart");
-    fake::resetTerminal();
-    fake::terminal().facts.errorIsTerminal = errorOnOutput;
-    fake::terminal().facts.errorOnOutput = errorOnOutput;
-    run = ::Run{};
-    takeConsole();
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.errorIsTerminal = errorOnOutput;
+      facts.errorOnOutput = errorOnOutput;
+    });
     addCountedNotice(run, "A.TXT", "cut", "A.TXT line 2: cut");
     addNotice(run, "A.TXT line 3: defined again");
     writeNoticesSoFar(run);
@@ -596,12 +595,11 @@ TEST_F(ConsoleTest, ADoubtStopsBeforeThePromptWhereSomeoneCanAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::resetTerminal();
-    fake::terminal().facts.inputIsTerminal = c.inputIsTerminal;
-    fake::terminal().facts.errorIsTerminal = c.errorIsTerminal;
-    fake::terminal().facts.errorOnOutput = c.errorIsTerminal;
-    run = ::Run{};
-    takeConsole();
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.inputIsTerminal = c.inputIsTerminal;
+      facts.errorIsTerminal = c.errorIsTerminal;
+      facts.errorOnOutput = c.errorIsTerminal;
+    });
     clearScreen(run);
     writeText(run, "LINEA = 2...OK");
     addNotice(run, "a note");
@@ -670,12 +668,11 @@ TEST_F(ConsoleTest, AScriptsKeyWaitTakesAKeyAlreadyThereAndNeverWaits) {
   for (const Case& c : {Case{"input not a terminal", false, true},
                         Case{"output not a terminal", true, false}}) {
     SCOPED_TRACE(c.name);
-    fake::resetTerminal();
-    fake::terminal().facts.inputIsTerminal = c.inputIsTerminal;
-    fake::terminal().facts.outputShown = c.outputShown;
-    fake::terminal().facts.outputIsTerminal = c.outputShown;
-    run = ::Run{};
-    takeConsole();
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.inputIsTerminal = c.inputIsTerminal;
+      facts.outputShown = c.outputShown;
+      facts.outputIsTerminal = c.outputShown;
+    });
     fake::type("x");
     fake::typeAt(fake::nowNs() + kSecond, "y");
     waitAnyKey(run);

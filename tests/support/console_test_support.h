@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_control.h"
 #include "platform/fake_terminal.h"
+#include "run/run_control.h"
 
 class ConsoleTest : public testing::Test {
  protected:
@@ -22,6 +22,15 @@ class ConsoleTest : public testing::Test {
     installFailureHandler(run);
     setUpTimeout(run, 20);
     fake::terminal().frames.clear();
+  }
+
+  /// A new run on a fresh fake terminal whose facts `change` sets, its
+  /// console taken: for each case of a table.
+  void takeFreshConsole(const std::function<void(TerminalFacts&)>& change) {
+    fake::resetTerminal();
+    change(fake::terminal().facts);
+    run = ::Run{};
+    takeConsole();
   }
 
   /// Runs `body` to the end of the run; the exit status, or -1 when the
