@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
+#include "run/run_control.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "run/run_control.h"
+#include "compiler/message_file_reader.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string_view>
 
-#include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
-#include "console/screen.h"
 #include "console/text.h"
+#include "run/run_control.h"
+#include "console/screen.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
-#include "run/run_control.h"
+#include "compiler/utf8_to_cp437.h"
 
 namespace {
 

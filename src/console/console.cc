@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/signals.h"
 #include "run/pc_clock.h"
 #include "run/run_control.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace {
 

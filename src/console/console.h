@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "run/run.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "platform/terminal.h"
-#include "run/run.h"
 
 /// The smallest terminal the screens fit: their prompts and counters are
 /// on row 24, and the download's count of kilobytes is written from column

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console/text.h"
+#include "run/pc_clock.h"
+#include "run/run_control.h"
 #include "download/serial_link.h"
 #include "image/image.h"
 #include "image/image_file.h"
-#include "run/pc_clock.h"
-#include "run/run_control.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
 [[noreturn]] void showAnswer(Run& run, const SerialLink& link,
                              std::uint8_t answer, std::string_view message,
                              std::string_view meaning) {
-  std::string cause =
-      link.label + ": the terminal answered " + hexByte(answer) + ", ";
+  std::string cause = link.label + ": the terminal answered " +
+                      hexByte(answer) + ", ";
   cause.append(meaning).append(": download again");
   explainFailure(run, std::move(cause));
   showErrorScreen(run, message, Disarm::kBeforeKeyWait);

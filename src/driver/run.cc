@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "run/run_control.h"
 #include "download/download.h"
 #include "driver/options.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
 #include "platform/files.h"
-#include "run/run_control.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ std::string firstFileOf(const RunOptions& options, const std::string& name) {
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
   return runStep(run, [&] {
-    return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
+    return typedBaseName(options.fileName,
+                         options.doCompile ? ".TXT" : ".EPR");
   });
 }
 

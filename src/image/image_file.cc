@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "console/console.h"
+#include "run/run_control.h"
 #include "image/file_failures.h"
 #include "image/file_names.h"
 #include "image/image_check.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "run/run_control.h"
 
 namespace {
 

@@ -92,7 +92,7 @@ struct Terminal {
   std::vector<ScriptedInput> input;  ///< in order of time
   bool inputEnds = false;  ///< once `input` is empty, readKeys says kEnded
   std::vector<ScriptedSignals> signals;  ///< in order of time
-  PendingSignals pending;                ///< arrived, not yet taken
+  PendingSignals pending;               ///< arrived, not yet taken
 
   bool taken = false;  ///< the keyboard taken and not given back
   int takes = 0;

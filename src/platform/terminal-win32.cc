@@ -453,10 +453,11 @@ SleepEnd sleepUntilInput(std::int64_t deadlineNs) {
 // pressed once the prompt is there.
 void holdWindowForReader() {
   DWORD processes[2];
-  const ConsoleWindowEnd end{.processes = GetConsoleProcessList(processes, 2),
-                             .outputIsConsole = console.outputIsConsole,
-                             .inputIsConsole = console.inputIsConsole,
-                             .keyAfterLastScreen = console.keyAfterLastScreen};
+  const ConsoleWindowEnd end{
+      .processes = GetConsoleProcessList(processes, 2),
+      .outputIsConsole = console.outputIsConsole,
+      .inputIsConsole = console.inputIsConsole,
+      .keyAfterLastScreen = console.keyAfterLastScreen};
   if (!waitsForKeyBeforeClosing(end)) return;
   writeDiagnostics("zolmar: press a key to close this window\n");
   FlushConsoleInputBuffer(console.input);

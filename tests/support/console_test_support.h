@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_terminal.h"
 #include "run/run_control.h"
+#include "platform/fake_terminal.h"
 
 class ConsoleTest : public testing::Test {
  protected:
