@@ -233,6 +233,7 @@ void download(Run& run, const std::string& fileName, int port) {
   // An image the terminal cannot take is refused before the prompt, so
   // that nothing is sent and the port is never opened.
   std::vector<std::uint8_t> image = readImageToSend(run, fileName);
+  stopAtDoubts(run, fileName + ".EPR");
   clearScreen(run);
   newLine(run);
   writeText(run, "Fornire alimentazione al Terminale ZOLMAR ed attendere...");
