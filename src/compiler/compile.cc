@@ -75,7 +75,8 @@ void noteSlaveAgain(Run& run, const CompileState& state, int slave) {
   std::string now = std::to_string(slave);
   noteOnLine(run, state.source, state.lineCount, "SLAVE given again",
              {"SLAVE given again (", std::to_string(state.slaveGiven), ", now ",
-              now, "): the terminal gets ", now});
+              now, "): the terminal gets ", now},
+             Notice::kDoubt);
 }
 
 void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
@@ -110,13 +111,15 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
   if (text.size() > kMaxMessageLength) {
     noteOnLine(run, state.source, state.lineCount, "cut",
-               {"message ", std::to_string(n), " text cut to 32 characters"});
+               {"message ", std::to_string(n), " text cut to 32 characters"},
+               Notice::kDoubt);
     text = text.substr(0, kMaxMessageLength);
   }
   if (state.definedOn[n] != 0) {
     noteOnLine(run, state.source, state.lineCount, "defined again",
                {"message ", std::to_string(n), " defined again (first on line ",
-                std::to_string(state.definedOn[n]), ")"});
+                std::to_string(state.definedOn[n]), ")"},
+               Notice::kDoubt);
   } else {
     state.definedOn[n] = state.lineCount;
   }

@@ -194,6 +194,32 @@ TEST_F(CompileTest, AUtf8FileWhoseCharactersAllHaveTheirBytesIsQuiet) {
   EXPECT_EQ(fake::terminal().diagnostics, "");
 }
 
+// A notice that a text may not reach the terminal as its author wrote it
+// is a doubt, which stops a download before the prompt.
+TEST_F(CompileTest, NoticesAboutTheTextsAreDoubts) {
+  struct Case {
+    const char* name;
+    std::string source;
+    bool doubtful;
+  };
+  const Case cases[] = {
+      {"a text cut", "1 >" + std::string(33, 'x') + "\n", true},
+      {"a message defined again", "1 >a\n1 >b\n", true},
+      {"a plain form", "1 >5 \xE2\x82\xAC\n", true},
+      {"no form at all", "1 >\xE2\x9C\x93\n", true},
+      {"a letter of another code page", "1 >Velocit\xE0 ridotta\n", true},
+      {"characters all in code page 437", "1 >80\xC2\xB0 \xC3\xA8\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startRun();
+    fake::files().addFile("DEMO.TXT", c.source);
+    compile(run, "DEMO");
+    EXPECT_EQ(run.doubtful, c.doubtful);
+    EXPECT_EQ(run.notices.empty(), !c.doubtful);
+  }
+}
+
 TEST_F(CompileTest, PlainFormsCountInTheCutOf32Characters) {
   // 30 letters and a euro sign: 31 characters, the sign's plain form cut.
   fake::files().addFile("DEMO.TXT", "1 >" + std::string(30, 'a') +

@@ -277,7 +277,8 @@ void lookAtStart(MessageFileReader& reader) {
 void noteOnThisLine(Run& run, const MessageFileReader& reader,
                     std::string_view kind,
                     std::initializer_list<std::string_view> what) {
-  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what);
+  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what,
+             Notice::kDoubt);
 }
 
 /// Failure 15, with the file and the line for standard error.
@@ -373,7 +374,8 @@ void noteWindows1252Guess(Run& run, const MessageFileReader& reader) {
              {"read as Windows-1252 (ANSI), as its accented letters stand: ",
               count, survey.legacyTexts == 1 ? " text" : " texts",
               " not in UTF-8, from this line on; to say so, make the first "
-              "line \"' coding: windows-1252\""});
+              "line \"' coding: windows-1252\""},
+             Notice::kDoubt);
 }
 
 /// The first legacy line is met, held at the position: the rest of the
@@ -432,7 +434,10 @@ void endVerifying(MessageFileReader& reader) {
 
 void noteChangedWhileRead(Run& run, MessageFileReader& reader) {
   reader.changeNoted = true;
-  addNotice(run, reader.path + " changed while it was read: compile again");
+  addNotice(run,
+            outsideText(reader.path) + " changed while it was read: compile "
+                                       "again",
+            Notice::kDoubt);
 }
 
 /// A file whose texts were read in more than one way: how many lines each
@@ -442,7 +447,7 @@ void noteReadInTwoWays(Run& run, const MessageFileReader& reader) {
   std::string legacy = reader.legacyCoding == Coding::kWindows1252
                            ? "Windows-1252"
                            : "code page 437";
-  std::string text = reader.path + ": texts read in two ways: ";
+  std::string text = outsideText(reader.path) + ": texts read in two ways: ";
   text.append(std::to_string(ways.utf8))
       .append(" as UTF-8 (the first on line ")
       .append(std::to_string(ways.firstUtf8))
@@ -455,7 +460,7 @@ void noteReadInTwoWays(Run& run, const MessageFileReader& reader) {
       .append(
           "); save the file in one of them, or make its first line \"' "
           "coding: utf-8\" (or cp437, windows-1252)");
-  addNotice(run, std::move(text));
+  addNotice(run, std::move(text), Notice::kDoubt);
 }
 
 /// At the end of the data: the rest of the first pass's bytes read again
@@ -660,14 +665,14 @@ std::optional<std::size_t> messageTextStart(std::string_view line) {
 }
 
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
-                std::initializer_list<std::string_view> what) {
-  addNotice(run, lineNotice(path, line, what));
+                std::initializer_list<std::string_view> what, Notice notice) {
+  addNotice(run, lineNotice(path, line, what), notice);
 }
 
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
                 std::string_view kind,
-                std::initializer_list<std::string_view> what) {
-  addCountedNotice(run, path, kind, lineNotice(path, line, what));
+                std::initializer_list<std::string_view> what, Notice notice) {
+  addCountedNotice(run, path, kind, lineNotice(path, line, what), notice);
 }
 
 void openMessageFile(Run& run, MessageFileReader& reader,

@@ -12,9 +12,8 @@
 
 #include "base/text.h"
 #include "compiler/utf8_to_cp437.h"
+#include "console/run.h"
 #include "platform/files.h"
-
-struct Run;
 
 /// The reader's own block, which most message files fit in or pass through;
 /// it takes memory for more only for a line that runs on beyond half of
@@ -133,16 +132,19 @@ struct MessageFileReader {
 };
 
 /// Keeps a notice for standard error about a line of the message file at
-/// `path`: "DEMO.TXT line 12: " followed by the parts of `what`.
+/// `path`: "DEMO.TXT line 12: " followed by the parts of `what`. A doubt
+/// about a text (Notice::kDoubt) stops a download where someone can answer.
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
-                std::initializer_list<std::string_view> what);
+                std::initializer_list<std::string_view> what,
+                Notice notice = Notice::kNote);
 
 /// The same for a notice of a kind that many lines may give (`kind` names
 /// it): only the first few of each kind for a file are kept, then their
 /// count (addCountedNotice).
 void noteOnLine(Run& run, std::string_view path, std::int64_t line,
                 std::string_view kind,
-                std::initializer_list<std::string_view> what);
+                std::initializer_list<std::string_view> what,
+                Notice notice = Notice::kNote);
 
 // Each a step.
 void openMessageFile(Run& run, MessageFileReader& reader,

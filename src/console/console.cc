@@ -91,7 +91,7 @@ Frame frameOf(const Run& run, Handing handing) {
 void sendFrameHanding(Run& run, Handing handing) {
   bool changed = run.dirty || run.clearPending;
   if (changed) run.logPending = true;
-  if (run.terminal.outputIsTerminal &&
+  if (run.terminal.outputIsTerminal && !run.screenLent &&
       (changed || run.bellPending || handing != Handing::kKeep)) {
     showFrame(frameOf(run, handing));
   }
@@ -154,6 +154,20 @@ void holdTicks(Run& run, std::int64_t ticks) {
   }
 }
 
+/// The notices kept so far, one line each, and no more kept: each is
+/// written once.
+void writeHeldNotices(Run& run) {
+  std::string lines;
+  for (const std::string& notice : run.notices) {
+    // Each name in a line is made printable where it is put in; this keeps
+    // a line that some cause did not make so from breaking in two.
+    lines += "zolmar: " + outsideText(notice) + "\n";
+  }
+  run.notices.clear();
+  run.noticeTallies.clear();
+  if (!lines.empty()) writeDiagnostics(lines);
+}
+
 /// The notices, once the terminal is the shell's again, so that they
 /// follow the last screen instead of landing inside it.
 void writeNotices(Run& run) {
@@ -164,15 +178,25 @@ void writeNotices(Run& run) {
                    "the run failed and the tool kept no cause: report "
                    "it, with the command line");
   }
-  std::string lines;
-  for (const std::string& notice : run.notices) {
-    // Each name in a line is made printable where it is put in; this keeps
-    // a line that some cause did not make so from breaking in two.
-    lines += "zolmar: " + outsideText(notice) + "\n";
+  writeHeldNotices(run);
+}
+
+/// The keys that answer the question before the prompt: Enter goes on.
+bool isEnter(const Key& key) { return key == "\r" || key == "\n"; }
+bool isStop(const Key& key) { return key == kEscapeKey || key == "\x03"; }
+
+/// Waits for the answer to the question before the prompt: true for Enter,
+/// false for a stop or the end of the input; other keys are ignored.
+bool answeredEnter(Run& run) {
+  for (;;) {
+    std::optional<Key> key = pollKey(run);
+    if (key && isEnter(*key)) return true;
+    if (key && isStop(*key)) return false;
+    if (key) continue;
+    if (run.inputEnded) return false;
+    readKeyboard(run, kKeyWaitTurnNs);
+    serviceSignals(run);
   }
-  run.notices.clear();
-  run.noticeTallies.clear();
-  if (!lines.empty()) writeDiagnostics(lines);
 }
 
 }  // namespace
@@ -235,12 +259,15 @@ void giveConsoleBack(Run& run) {
   holdWindowForReader();
 }
 
-void addNotice(Run& run, std::string line) {
+void addNotice(Run& run, std::string line, Notice notice) {
+  if (notice == Notice::kDoubt) run.doubtful = true;
   run.notices.push_back(std::move(line));
+  if (run.noticesAsKnown) writeHeldNotices(run);
 }
 
 void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
-                      std::string line) {
+                      std::string line, Notice notice) {
+  if (notice == Notice::kDoubt) run.doubtful = true;
   auto tally = std::find_if(
       run.noticeTallies.begin(), run.noticeTallies.end(),
       [&](const NoticeTally& t) { return t.file == file && t.kind == kind; });
@@ -270,6 +297,36 @@ void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
   run.notices.insert(
       run.notices.begin() + static_cast<std::ptrdiff_t>(tally->moreLine),
       std::move(more));
+}
+
+void writeNoticesSoFar(Run& run) {
+  if (run.terminal.errorOnOutput) return;
+  run.noticesAsKnown = true;
+  if (run.notices.empty()) return;
+  flushScreen(run);  // a log gets the screen's lines before them
+  writeHeldNotices(run);
+}
+
+void stopAtDoubts(Run& run, std::string_view imageName) {
+  const TerminalFacts& facts = run.terminal;
+  if (!run.doubtful || !facts.inputIsTerminal || !facts.errorIsTerminal) return;
+  sendFrameHanding(run, Handing::kGiveBack);
+  flushScreen(run);  // a log's lines
+  run.screenLent = true;
+  writeHeldNotices(run);
+  writeDiagnostics("zolmar: press Enter to send " + std::string(imageName) +
+                   " to the terminal, or Escape to stop\n");
+  if (!answeredEnter(run)) {
+    explainFailure(run,
+                   "stopped at the notices; nothing was sent: the terminal "
+                   "is unchanged");
+    endRun(run, kExitFailed);
+  }
+  // The lines below the screen are the shell's now: draw it whole again.
+  run.screenLent = false;
+  takeTerminalAgain();
+  run.clearPending = true;
+  run.dirty = true;
 }
 
 void flushScreen(Run& run) {
@@ -359,8 +416,9 @@ std::optional<Key> pollKey(Run& run) {
 void waitAnyKey(Run& run) {
   while (!pollKey(run)) {
     // A script's input (a pipe, a file, a connection) has no one typing at
-    // it: only a key already there counts, and a script never hangs here.
-    if (!run.terminal.inputIsTerminal) return;
+    // it, and output to a log has no one reading the screen as it comes:
+    // only a key already there counts, and a script never hangs here.
+    if (!run.terminal.inputIsTerminal || !run.terminal.outputShown) return;
     // A terminal that hung up can bring no key: end as if one came.
     if (run.inputEnded && run.keys.empty()) return;
     flushScreen(run);

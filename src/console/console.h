@@ -36,8 +36,10 @@ void giveConsoleBack(Run& run);
 
 /// Keeps a line for standard error (without the "zolmar: " that each line
 /// gets), written once the console has been given back: a cause behind a
-/// failure screen, a notice of the compile. Never on the screen.
-void addNotice(Run& run, std::string line);
+/// failure screen, a notice of the compile. Never on the screen. Where
+/// standard error is not the screens' terminal, the lines go out earlier,
+/// in the order things happened (writeNoticesSoFar).
+void addNotice(Run& run, std::string line, Notice notice = Notice::kNote);
 
 /// The most notices of one kind about one file that are kept.
 constexpr std::int64_t kNoticesOfAKind = 20;
@@ -49,7 +51,24 @@ constexpr std::int64_t kNoticesOfAKind = 20;
 /// after them, "FILE: ...and N more like it", so that a long file neither
 /// fills the memory nor floods standard error.
 void addCountedNotice(Run& run, std::string_view file, std::string_view kind,
-                      std::string line);
+                      std::string line, Notice notice = Notice::kNote);
+
+/// The end of the compile stage, before the download stage: where standard
+/// error is not the terminal the screens are on (a log, a pipe, another
+/// terminal), writes the notices kept so far, and from here on each notice
+/// as it comes (the counted ones of a file at the next one, or at the end),
+/// so that a log reads in the order things happened. Where it is that
+/// terminal, they wait for the end of the run, below the last screen.
+void writeNoticesSoFar(Run& run);
+
+/// Before the prompt of a download: when a notice of the run is a doubt and
+/// standard input and standard error are both terminals, gives the
+/// terminal back as at the end of the run, writes the notices kept so far
+/// and a question on standard error, and waits. Enter takes the terminal
+/// again, for the screen that follows to be drawn whole; Escape, Ctrl+C or
+/// the end of the input ends the run (status 1): nothing has been sent.
+/// `imageName` is the image file the question names.
+void stopAtDoubts(Run& run, std::string_view imageName);
 
 /// The moment the next tick of the PC clock begins: a wait that ends
 /// there lets the next step boundary see an expiry on the tick it falls.
@@ -87,6 +106,7 @@ void writeText(Run& run, std::string_view text);
 void newLine(Run& run);
 void beep(Run& run);
 std::optional<Key> pollKey(Run& run);
-/// Waits for any key where standard input is a terminal; where it is not,
-/// takes a key that is already there, if any, and ends at once.
+/// Waits for any key where standard input and output are terminals; where
+/// either is not (a script, or a log no one reads as it is written), takes
+/// a key that is already there, if any, and ends at once.
 void waitAnyKey(Run& run);

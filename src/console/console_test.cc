@@ -548,6 +548,108 @@ TEST_F(ConsoleTest, ATypeAheadKeyEndsTheKeyWaitAtOnce) {
   EXPECT_TRUE(run.keys.empty());
 }
 
+// Where standard error is not the terminal of the screens, the compile's
+// notices go out when it ends and every later one as it comes; where it
+// is, all of them wait for the terminal to be given back.
+TEST_F(ConsoleTest, NoticesGoOutInOrderWhereStandardErrorIsApart) {
+  for (bool errorOnOutput : {false, true}) {
+    SCOPED_TRACE(errorOnOutput ? "standard error on the screens' terminal"
+                               : "standard error apart");
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.errorIsTerminal = errorOnOutput;
+      facts.errorOnOutput = errorOnOutput;
+    });
+    addCountedNotice(run, "A.TXT", "cut", "A.TXT line 2: cut");
+    addNotice(run, "A.TXT line 3: defined again");
+    writeNoticesSoFar(run);
+    const std::string compiled =
+        "zolmar: A.TXT line 2: cut\nzolmar: A.TXT line 3: defined again\n";
+    EXPECT_EQ(fake::terminal().diagnostics, errorOnOutput ? "" : compiled);
+    addNotice(run, "later");
+    EXPECT_EQ(fake::terminal().diagnostics,
+              errorOnOutput ? "" : compiled + "zolmar: later\n");
+    giveConsoleBack(run);
+    EXPECT_EQ(fake::terminal().diagnostics, compiled + "zolmar: later\n")
+        << "each notice is written once";
+  }
+}
+
+// The stop before the prompt: only with a doubt among the notices and
+// standard input and standard error both terminals; Enter goes on, and
+// Escape, Ctrl+C or the end of the input ends the run.
+TEST_F(ConsoleTest, ADoubtStopsBeforeThePromptWhereSomeoneCanAnswer) {
+  const std::string kQuestion =
+      "zolmar: press Enter to send A.EPR to the terminal, or Escape to stop\n";
+  const std::string kNotices =
+      "zolmar: a note\nzolmar: A.TXT line 2: text cut\n";
+  struct Case {
+    const char* name;
+    Notice notice;
+    bool inputIsTerminal;
+    bool errorIsTerminal;
+    const char* keys;  ///< typed a second into the stop; "" ends the input
+    int status;        ///< -1: the run goes on
+  };
+  const Case cases[] = {
+      {"Enter goes on", Notice::kDoubt, true, true, "x\r", -1},
+      {"Escape stops", Notice::kDoubt, true, true, "x\x1b", kExitFailed},
+      {"Ctrl+C stops", Notice::kDoubt, true, true, "\x03", kExitFailed},
+      {"the end of the input stops", Notice::kDoubt, true, true, "",
+       kExitFailed},
+      {"no doubt, no stop", Notice::kNote, true, true, "\x1b", -1},
+      {"input not a terminal", Notice::kDoubt, false, true, "\x1b", -1},
+      {"standard error not a terminal", Notice::kDoubt, true, false, "\x1b",
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.inputIsTerminal = c.inputIsTerminal;
+      facts.errorIsTerminal = c.errorIsTerminal;
+      facts.errorOnOutput = c.errorIsTerminal;
+    });
+    clearScreen(run);
+    writeText(run, "LINEA = 2...OK");
+    addNotice(run, "a note");
+    addNotice(run, "A.TXT line 2: text cut", c.notice);
+    const bool stops =
+        c.notice == Notice::kDoubt && c.inputIsTerminal && c.errorIsTerminal;
+    fake::typeAt(fake::nowNs() + kSecond, c.keys);
+    fake::terminal().inputEnds = std::string_view(c.keys).empty();
+    int status = endStatusOf([&] { stopAtDoubts(run, "A.EPR"); });
+    EXPECT_EQ(status, c.status);
+    if (!stops) {
+      EXPECT_EQ(fake::terminal().diagnostics, "");
+      EXPECT_EQ(fake::nowNs(), fake::kStartNs) << "no wait";
+      continue;
+    }
+    EXPECT_EQ(fake::terminal().diagnostics, kNotices + kQuestion);
+    EXPECT_EQ(fake::nowNs(), fake::kStartNs + kSecond);
+    // The terminal was given back, as at the end of a run, the screen with
+    // it; no frame comes while the question stands.
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_TRUE(frames()[0].cursorShown);
+    EXPECT_TRUE(frames()[0].endLine);
+    EXPECT_EQ(frames()[0].rowText(1), "LINEA = 2...OK");
+    giveConsoleBack(run);
+    if (status == kExitFailed) {
+      EXPECT_EQ(frames().size(), 1u) << "the lines below the screen stay";
+      EXPECT_EQ(fake::terminal().diagnostics,
+                kNotices + kQuestion +
+                    "zolmar: stopped at the notices; nothing was sent: the "
+                    "terminal is unchanged\n");
+    } else {
+      // Taken again: the next frame is the screen drawn whole, cursor
+      // hidden; the notices are not written twice.
+      EXPECT_EQ(fake::terminal().takesAgain, 1);
+      ASSERT_EQ(frames().size(), 2u);
+      EXPECT_TRUE(frames()[1].clearFirst);
+      EXPECT_EQ(frames()[1].rowText(1), "LINEA = 2...OK");
+      EXPECT_EQ(fake::terminal().diagnostics, kNotices + kQuestion);
+    }
+  }
+}
+
 TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
   takeConsole();
   clearScreen(run);
@@ -563,20 +665,43 @@ TEST_F(ConsoleTest, TheKeyWaitSleepsBetweenPollsAndFlushesFirst) {
 }
 
 // A script's input (a pipe, a file, a connection without a terminal) ends
-// a key wait at once, taking the key that is already there, if any.
+// a key wait at once, taking the key that is already there, if any; so
+// does output to a log, which nobody reads as it is written.
 TEST_F(ConsoleTest, AScriptsKeyWaitTakesAKeyAlreadyThereAndNeverWaits) {
-  fake::terminal().facts.inputIsTerminal = false;
+  struct Case {
+    const char* name;
+    bool inputIsTerminal;
+    bool outputShown;
+  };
+  for (const Case& c : {Case{"input not a terminal", false, true},
+                        Case{"output not a terminal", true, false}}) {
+    SCOPED_TRACE(c.name);
+    takeFreshConsole([&](TerminalFacts& facts) {
+      facts.inputIsTerminal = c.inputIsTerminal;
+      facts.outputShown = c.outputShown;
+      facts.outputIsTerminal = c.outputShown;
+    });
+    fake::type("x");
+    fake::typeAt(fake::nowNs() + kSecond, "y");
+    waitAnyKey(run);
+    EXPECT_TRUE(run.keys.empty());
+    waitAnyKey(run);  // nothing there, and the input has not ended
+    EXPECT_EQ(fake::nowNs(), fake::kStartNs);
+    EXPECT_FALSE(run.inputEnded);
+    // What comes later is still read, as the download reads Escape.
+    fake::advanceClockBy(kSecond);
+    EXPECT_EQ(pollKey(run), Key("y"));
+  }
+}
+
+// A terminal that shows plain lines (TERM=dumb) is still read by someone:
+// its key wait waits.
+TEST_F(ConsoleTest, AKeyWaitOnATerminalOfPlainLinesWaits) {
+  fake::terminal().facts.outputIsTerminal = false;
   takeConsole();
-  fake::type("x");
-  fake::typeAt(fake::nowNs() + kSecond, "y");
+  fake::typeAt(fake::nowNs() + 2 * kSecond, "x");
   waitAnyKey(run);
-  EXPECT_TRUE(run.keys.empty());
-  waitAnyKey(run);  // nothing there, and the input has not ended
-  EXPECT_EQ(fake::nowNs(), fake::kStartNs);
-  EXPECT_FALSE(run.inputEnded);
-  // What comes later is still read, as the download reads Escape.
-  fake::advanceClockBy(kSecond);
-  EXPECT_EQ(pollKey(run), Key("y"));
+  EXPECT_EQ(fake::nowNs(), fake::kStartNs + 2 * kSecond);
 }
 
 TEST_F(ConsoleTest, TheKeyWaitEndsWhenTheInputHasEnded) {

@@ -31,6 +31,13 @@ struct NoticeTally {
   std::size_t moreLine = 0;  ///< its index in the notices, once there is one
 };
 
+/// What a notice tells of the texts a terminal would get. A doubt (a
+/// character replaced, a text cut, a message given again, an image older
+/// than its message file) says that they may not be what the file's author
+/// meant: a run about to download with one stops before the prompt where
+/// someone can answer (stopAtDoubts in console/console.h).
+enum class Notice { kNote, kDoubt };
+
 /// The ends that come to a run from outside the flow of its stages.
 enum class OutsideEnd {
   kTimeout,  ///< the terminal timeout expired
@@ -75,6 +82,13 @@ struct Run {
   // to standard error once the console has been given back.
   std::vector<std::string> notices;
   std::vector<NoticeTally> noticeTallies;  ///< of the counted notices
+  bool doubtful = false;  ///< a notice of the run is a doubt, written or not
+  /// Notices go to standard error as they come, not at the end: standard
+  /// error is not the terminal the screens are on, and the compile is over.
+  bool noticesAsKnown = false;
+  /// The terminal holds standard error's lines below the last frame, given
+  /// back for a question (stopAtDoubts): no frame goes to it meanwhile.
+  bool screenLent = false;
   /// The notice that says why the run failed, empty until one does. The
   /// first cause stands: a key, a break or a signal that then ends an error
   /// screen adds none.

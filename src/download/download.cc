@@ -35,6 +35,7 @@ struct Progress {
   std::size_t sent = 0;          ///< image bytes sent
   std::size_t total = 0;         ///< image bytes the stream sends
   std::int64_t secondsLeft = 0;  ///< of the timeout, as the result wait began
+  std::size_t dropped = 0;       ///< bytes that came while the image went out
 };
 
 /// What an end at this moment leaves on the terminal, and what to do. Once
@@ -71,6 +72,30 @@ auto onTheLine(Run& run, StepId step, const Progress& progress, Body&& body) {
   });
 }
 
+/// Why the result wait had only what it had: the ready wait took the rest
+/// of the one budget of both waits.
+std::string budgetSpent(const TerminalTimeout& timeout,
+                        const Progress& progress) {
+  const std::int64_t budget = secondsForTicks(timeout.period);
+  const std::int64_t took = budget - progress.secondsLeft;
+  return "the terminal took " +
+         (took < 1 ? std::string("under a second")
+                   : std::to_string(took) + " s") +
+         " to answer the first request, which left the rest of the " +
+         std::to_string(budget) + " s for its result; ";
+}
+
+/// The bytes dropped at the end of the stream, when there were any: a
+/// terminal that answered too early, or noise on the line.
+std::string droppedBytes(const Progress& progress) {
+  if (progress.dropped == 0) return "";
+  const bool one = progress.dropped == 1;
+  return std::to_string(progress.dropped) +
+         (one ? " byte arrived while the image went out and was"
+              : " bytes arrived while the image went out and were") +
+         " not taken as the answer; ";
+}
+
 /// The line for an end from outside the download's flow: the timeout of
 /// either wait, a break request or a request to end.
 std::string outsideEndLine(const SerialLink& link, const Progress& progress,
@@ -92,7 +117,8 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
   return port + ": the image went out (" + std::to_string(progress.total) +
          " bytes) but no result came in the " +
          std::to_string(progress.secondsLeft) +
-         " s left: the terminal's memory may be incomplete, download again";
+         " s left: " + budgetSpent(timeout, progress) + droppedBytes(progress) +
+         "the terminal's memory may be incomplete, download again";
 }
 
 /// Explains the end for standard error and shows the error screen of one
@@ -100,9 +126,11 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
 [[noreturn]] void showAnswer(Run& run, const SerialLink& link,
                              std::uint8_t answer, std::string_view message,
                              std::string_view meaning) {
-  std::string cause = link.label + ": the terminal answered " +
-                      hexByte(answer) + ", ";
-  cause.append(meaning).append(": download again");
+  std::string cause =
+      link.label + ": the terminal answered " + hexByte(answer) + ", ";
+  cause.append(meaning).append(
+      ": its memory may now be erased or partly written; download again "
+      "before the terminal is used");
   explainFailure(run, std::move(cause));
   showErrorScreen(run, message, Disarm::kBeforeKeyWait);
 }
@@ -178,6 +206,12 @@ void sendImage(Run& run, SerialLink& link,
       writeText(run, numberText(i / 1024));
     }
   }
+  // The terminal cannot have answered a byte it did not have yet: what
+  // came while the image went out (noise, a terminal that started again)
+  // is not its result.
+  progress.dropped =
+      onTheLine(run, download_step::kDropComeDuringStream, progress,
+                [&] { return link.dropComeBeforeLastByte(); });
 }
 
 /// No key is looked at here: once the image is out, only the terminal's
@@ -231,6 +265,7 @@ void download(Run& run, const std::string& fileName, int port) {
   // An image the terminal cannot take is refused before the prompt, so
   // that nothing is sent and the port is never opened.
   std::vector<std::uint8_t> image = readImageToSend(run, fileName);
+  stopAtDoubts(run, fileName + ".EPR");
   clearScreen(run);
   newLine(run);
   writeText(run, "Fornire alimentazione al Terminale ZOLMAR ed attendere...");

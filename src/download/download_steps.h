@@ -11,6 +11,7 @@ inline constexpr StepId kOpenPort{StepRoom::kDownload, 1};
 inline constexpr StepId kTakeReply{StepRoom::kDownload, 2};
 inline constexpr StepId kSend{StepRoom::kDownload, 3};
 inline constexpr StepId kWaitForInput{StepRoom::kDownload, 4};
-// Next: 5.
+inline constexpr StepId kDropComeDuringStream{StepRoom::kDownload, 5};
+// Next: 6.
 
 }  // namespace download_step

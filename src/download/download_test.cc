@@ -50,6 +50,11 @@ struct TerminalPlay {
   /// The device counts an overrun as this result batch arrives.
   std::optional<std::size_t> overrunAtResult;
   std::int64_t resultDelayNs = 100 * kMs;
+  /// Bytes sent while the image comes in, once it has come this far: noise,
+  /// or a terminal that started again.
+  Bytes stray;
+  std::size_t strayAfter = 200;
+  std::set<std::size_t> markedStray;
 
   int requests = 0;
   std::size_t answered = 0;
@@ -76,6 +81,10 @@ struct TerminalPlay {
     }
     if (image.empty() && byte == 0xFE) return out;  // still in flight
     image.push_back(byte);
+    if (image.size() == strayAfter) {
+      for (std::size_t i = 0; i < stray.size(); ++i)
+        out.push_back({nowNs + kByteTimeNs, stray[i], markedStray.contains(i)});
+    }
     if (image.size() == imageBytes) report(out, nowNs);
     return out;
   }
@@ -316,6 +325,59 @@ TEST_F(DownloadTest, EachStatusByteActsOnlyInItsPhase) {
     EXPECT_EQ(play.requests, int(c.answers.size()));
     EXPECT_FALSE(run.timeout.armed);
     EXPECT_TRUE(portGivenBack());
+  }
+}
+
+// The terminal answers a whole image only once it has the last byte:
+// whatever came while the image went out is dropped when the last byte
+// has gone, line errors and all, and the result wait reads only what
+// came after.
+TEST_F(DownloadTest, WhatCameWhileTheImageWentOutIsNotTheResult) {
+  struct Case {
+    const char* name;
+    Bytes stray;
+    std::vector<Bytes> results;
+    const char* message;
+    int status;
+    std::set<std::size_t> markedStray = {};
+    std::int64_t resultDelayNs = 100 * kMs;
+  };
+  const Case cases[] = {
+      {"a stray 0x00, then the write error",
+       {0x00},
+       {{0xFF}},
+       "Errore nella scrittura FLASH EPROM.",
+       kExitFailed},
+      {"a stray 0xFF, then the written image",
+       {0xFF},
+       {{0x00}},
+       kDone,
+       kExitDone},
+      {"a break and a 0x00 after it, then the write error",
+       {0x00, 0x00},
+       {{0xFF}},
+       "Errore nella scrittura FLASH EPROM.",
+       kExitFailed,
+       {0}},
+      {"more than 256 bytes unasked",
+       Bytes(300, 0x33),
+       {{0x00}},
+       "Errore fatale (69)",
+       kExitFailed},
+      // What comes once the last byte is handed over counts, however soon.
+      {"the result at once", {0xFF}, {{0x00}}, kDone, kExitDone, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    imageFile(imageOfPages(1));
+    play.stray = c.stray;
+    play.markedStray = c.markedStray;
+    play.results = c.results;
+    play.resultDelayNs = c.resultDelayNs;
+    EXPECT_EQ(runDownload(), c.status);
+    EXPECT_EQ(row(22), c.message);
+    EXPECT_EQ(play.image.size(), 256u);
   }
 }
 
@@ -597,6 +659,9 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
   const std::string port = "COM1 (fake-com1): ";
   const std::string unchanged =
       "none of the image was sent: the terminal is unchanged";
+  const std::string rewrite =
+      ": its memory may now be erased or partly written; download again "
+      "before the terminal is used";
   const auto incomplete = [](const DownloadTest& t) {
     return std::to_string(t.play.image.size()) +
            " of 28672 bytes were sent: the terminal's memory is incomplete, "
@@ -619,7 +684,8 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
        [&](const DownloadTest&) {
          return port +
                 "the terminal answered 0x0F, it could not erase its flash "
-                "memory: download again";
+                "memory" +
+                rewrite;
        }},
       {"answer 0x1F",
        [](DownloadTest& t) {
@@ -629,7 +695,8 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
        [&](const DownloadTest&) {
          return port +
                 "the terminal answered 0x1F, the write that comes before the "
-                "erase of its flash memory failed: download again";
+                "erase of its flash memory failed" +
+                rewrite;
        }},
       {"result 0xFF",
        [](DownloadTest& t) {
@@ -639,7 +706,8 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
        [&](const DownloadTest&) {
          return port +
                 "the terminal answered 0xFF, it could not write the image to "
-                "its flash memory: download again";
+                "its flash memory" +
+                rewrite;
        }},
       {"no answer in the ready wait",
        [](DownloadTest& t) {
@@ -661,7 +729,39 @@ TEST_F(DownloadTest, EachEndSaysWhyOnStandardError) {
        [&](const DownloadTest&) {
          return port +
                 "the image went out (256 bytes) but no result came in the 5 s "
-                "left: the terminal's memory may be incomplete, download "
+                "left: the terminal took 15 s to answer the first request, "
+                "which left the rest of the 20 s for its result; the "
+                "terminal's memory may be incomplete, download again";
+       }},
+      {"no result after a quick answer and a byte in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.stray = {0x00};
+         t.play.results = {};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the image went out (256 bytes) but no result came in the 20 "
+                "s left: the terminal took under a second to answer the "
+                "first request, which left the rest of the 20 s for its "
+                "result; 1 byte arrived while the image went out and was not "
+                "taken as the answer; the terminal's memory may be "
+                "incomplete, download again";
+       }},
+      {"no result after three bytes in the stream",
+       [](DownloadTest& t) {
+         t.imageFile(imageOfPages(1));
+         t.play.powerOnNs = fake::kStartNs + 5 * kSecond;
+         t.play.stray = {0x00, 0x33, 0xFF};
+         t.play.results = {};
+       },
+       [&](const DownloadTest&) {
+         return port +
+                "the image went out (256 bytes) but no result came in the 15 "
+                "s left: the terminal took 5 s to answer the first request, "
+                "which left the rest of the 20 s for its result; 3 bytes "
+                "arrived while the image went out and were not taken as the "
+                "answer; the terminal's memory may be incomplete, download "
                 "again";
        }},
       {"no CTS at open",

@@ -1,5 +1,6 @@
 #include "download/serial_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -14,17 +15,23 @@ void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
   if (buffer.count == kReceiveCapacity) {
     buffer.pending = failure::kReceiveOverflow;
+    ++buffer.problems;
   } else {
     buffer.ring[(buffer.readPos + buffer.count) % kReceiveCapacity] =
         byte.value;
     ++buffer.count;
+    ++buffer.stored;
   }
-  if (byte.lineError) buffer.spoiled = buffer.count;
+  if (byte.lineError) {
+    buffer.spoiled = buffer.count;
+    ++buffer.problems;
+  }
 }
 
 void spoilWaiting(ReceiveBuffer& buffer, bool overflowInBatch) {
   buffer.spoiled = buffer.count;
   if (!overflowInBatch) buffer.pending = failure::kDeviceIoError;
+  ++buffer.problems;
 }
 
 FailureCode takeProblem(ReceiveBuffer& buffer) {
@@ -40,6 +47,21 @@ std::uint8_t takeByte(ReceiveBuffer& buffer) {
   --buffer.count;
   if (buffer.spoiled > 0) --buffer.spoiled;
   return byte;
+}
+
+std::size_t dropComeBy(ReceiveBuffer& buffer, ReceptionMark mark) {
+  // The bytes stored after the mark are the newest that wait.
+  const std::uint64_t later =
+      std::min<std::uint64_t>(buffer.count, buffer.stored - mark.stored);
+  const std::size_t dropped = buffer.count - static_cast<std::size_t>(later);
+  for (std::size_t i = 0; i < dropped; ++i) takeByte(buffer);
+  // A problem that came by the mark spoiled only bytes of that time, which
+  // are gone now.
+  if (buffer.problems == mark.problems) {
+    buffer.pending = 0;
+    buffer.spoiled = 0;
+  }
+  return dropped;
 }
 
 namespace {
@@ -267,6 +289,7 @@ void SerialLink::open(int portNumber) {
     shared.countersKept = readErrorCounters(port, shared.lastCounters) == 0;
   }
   nextSendNs = 0;
+  lastByteMark = {};
   try {
     reader = startReaderThread([this] { receiveLoop(*this); });
   } catch (const std::system_error&) {
@@ -285,6 +308,11 @@ void SerialLink::send(std::span<const std::uint8_t> bytes) {
     raiseIfGone(*this);
     waitForModemLines(*this);
     waitForLineTime(*this);
+    settleSerialInput(port);
+    {
+      std::lock_guard lock(shared.mutex);
+      lastByteMark = markOf(shared.buffer);
+    }
     writeOneByte(*this, byte);
   }
 }
@@ -334,6 +362,17 @@ void SerialLink::waitForInput(std::int64_t deadlineNs) {
     waitSerialInput(port, deadlineNs);
     waits.betweenWaits();
   }
+}
+
+std::size_t SerialLink::dropComeBeforeLastByte() {
+  requireOpen(*this);
+  settleSerialInput(port);
+  std::lock_guard lock(shared.mutex);
+  if (shared.buffer.pending == failure::kReceiveOverflow) {
+    takeProblem(shared.buffer);
+    failReceived(*this, failure::kReceiveOverflow);
+  }
+  return dropComeBy(shared.buffer, lastByteMark);
 }
 
 void SerialLink::close() {

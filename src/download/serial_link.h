@@ -30,13 +30,30 @@ constexpr std::size_t kReceiveCapacity = 256;
 /// device counted an error that marks no byte), and reporting the problem
 /// drops them, so that the repetition of the step sees only what came
 /// after.
+///
+/// `stored` and `problems` count the bytes stored and the problems set
+/// since the buffer was made, so that a ReceptionMark can tell what came
+/// after a moment from what came before it.
 struct ReceiveBuffer {
   std::array<std::uint8_t, kReceiveCapacity> ring{};
   std::size_t readPos = 0;
   std::size_t count = 0;
   FailureCode pending = 0;
   std::size_t spoiled = 0;
+  std::uint64_t stored = 0;
+  std::uint64_t problems = 0;
 };
+
+/// Where reception stood at one moment: what the buffer had stored and how
+/// many problems it had seen by then.
+struct ReceptionMark {
+  std::uint64_t stored = 0;
+  std::uint64_t problems = 0;
+};
+
+inline ReceptionMark markOf(const ReceiveBuffer& buffer) {
+  return {buffer.stored, buffer.problems};
+}
 
 /// Takes one arriving byte: a line error sets the slot to 57 and spoils the
 /// byte and those before it; with 256 bytes waiting the byte is discarded
@@ -54,6 +71,12 @@ FailureCode takeProblem(ReceiveBuffer& buffer);
 
 /// Takes the oldest waiting byte; the buffer must hold one.
 std::uint8_t takeByte(ReceiveBuffer& buffer);
+
+/// Drops the waiting bytes that had come by the mark, and the pending
+/// problem when none came after it; returns how many bytes were dropped.
+/// The bytes stored after the mark, and a problem that came with them,
+/// stay.
+std::size_t dropComeBy(ReceiveBuffer& buffer, ReceptionMark mark);
 
 /// The periods of the PC clock that CTS and DSR get to be asserted. The
 /// nominal wait is the larger of the two lines' 1000 ms; counted in steps
@@ -131,6 +154,13 @@ struct SerialLink {
   /// has come, without spinning.
   void waitForInput(std::int64_t deadlineNs);
 
+  /// Drops what had come in by the moment the last byte sent was handed to
+  /// the device, line errors among it: none of it can answer that byte,
+  /// which the other end did not have yet. What came after stays. More
+  /// than 256 bytes unasked still raise 69. Returns how many bytes were
+  /// dropped.
+  std::size_t dropComeBeforeLastByte();
+
   /// Stops reception, drops DTR and RTS and gives the port back. Never
   /// raises; safe when not open.
   void close();
@@ -142,5 +172,7 @@ struct SerialLink {
   SerialPort port;
   std::thread reader;
   std::int64_t nextSendNs = 0;  ///< the earliest moment for the next byte
+  /// Reception as the last byte sent was handed to the device.
+  ReceptionMark lastByteMark;
   SharedReception shared;
 };

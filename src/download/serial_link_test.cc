@@ -280,6 +280,43 @@ TEST_F(SerialLinkTest, AnOverrunCountedByTheDeviceIsA57ThatDropsItsBatch) {
   EXPECT_EQ(link.read(1), Bytes{0x63});
 }
 
+// What came by the moment the last byte was handed over is dropped, line
+// errors and all; what came after it, and a line error with it, stays.
+TEST_F(SerialLinkTest, TheDropAfterTheLastByteKeepsWhatCameAfterIt) {
+  struct Case {
+    const char* name;
+    bool answerMarked;
+    FailureCode read;  ///< what reading the answer raises
+  };
+  for (const Case& c :
+       {Case{"a clean answer", false, 0},
+        Case{"a marked answer", true, failure::kDeviceIoError}}) {
+    SCOPED_TRACE(c.name);
+    fake::resetSerial();
+    link.open(1);
+    fake::setSerialPeer([&](std::uint8_t, std::int64_t atNs) {
+      return std::vector<fake::SerialDelivery>{{atNs, 0x44, c.answerMarked}};
+    });
+    fake::deliverSerial({{now(), 0x11, false}, {now(), 0x22, true}});
+    deliverNow({0x33});
+    ASSERT_EQ(link.waitingCount(), 3u);
+    link.send(Bytes{0x01});
+    EXPECT_EQ(link.dropComeBeforeLastByte(), 3u);
+    EXPECT_EQ(link.waitingCount(), 1u);
+    EXPECT_EQ(codeOf([&] { link.read(1); }), c.read);
+    EXPECT_EQ(link.waitingCount(), 0u);
+    link.close();
+  }
+  // More than 256 bytes unasked still end the download.
+  fake::resetSerial();
+  fake::setSerialPeer(nullptr);
+  link.open(1);
+  deliverNow(Bytes(257, 0x11));
+  link.send(Bytes{0x01});
+  EXPECT_EQ(codeOf([&] { link.dropComeBeforeLastByte(); }),
+            failure::kReceiveOverflow);
+}
+
 TEST_F(SerialLinkTest, ReceptionGoesOnDuringTheModemLineWait) {
   link.open(1);
   fake::setModemLines(false, true);

@@ -177,6 +177,7 @@ void runZolmar(Run& run, std::string_view tail) {
   const std::string baseName = baseNameOf(run, *options);
   checkFirstFile(run, tail, *options, baseName);
   if (options->doCompile) compile(run, baseName);
+  writeNoticesSoFar(run);
   if (const int port = chosenPort(*options); port != 0) {
     if (!options->doCompile) noteImageOlderThanMessageFile(run, baseName);
     download(run, baseName, port);

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fake_serial.h"
@@ -52,6 +53,21 @@ class RunZolmarTest : public RunTest {
     }
     ADD_FAILURE() << "the run did not end";
     return "";
+  }
+
+  /// Every notice of the run, as the end of the run has written them, one
+  /// line each without its "zolmar: ".
+  std::vector<std::string> noticesWritten() {
+    giveConsoleBack(run);
+    std::vector<std::string> lines;
+    std::string_view rest = fake::terminal().diagnostics;
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+      std::string_view line = rest.substr(0, end);
+      if (line.starts_with("zolmar: ")) line.remove_prefix(8);
+      lines.emplace_back(line);
+    }
+    return lines;
   }
 };
 
@@ -210,11 +226,12 @@ TEST_F(RunZolmarTest, ADownloadOfAnImageOlderThanItsMessageFileIsNoted) {
     int status = -1;
     // The download goes on to the port, which is not there.
     EXPECT_EQ(messageOfRun(c.tail, status), kPortMissing);
-    std::vector<std::string> notices = run.notices;
+    std::vector<std::string> notices = noticesWritten();
     std::erase_if(notices, [](const std::string& notice) {
       return !notice.ends_with("(add /C to compile first)");
     });
     EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(run.doubtful, !c.notices.empty()) << "an older image is a doubt";
   }
 }
 
@@ -323,12 +340,13 @@ TEST_F(RunZolmarTest, APortVariableNamedWithABlankIsNoted) {
     onlyFiles({"DEMO.TXT", "DEMO.EPR"});
     int status = -1;
     messageOfRun(tail, status);
-    ASSERT_FALSE(run.notices.empty());
-    EXPECT_EQ(run.notices.front(), notice);
+    const std::vector<std::string> written = noticesWritten();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), notice);
   }
   int status = -1;
   messageOfRun("", status);
-  EXPECT_TRUE(run.notices.empty());
+  EXPECT_TRUE(noticesWritten().empty());
 }
 
 }  // namespace

@@ -390,10 +390,12 @@ void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
       std::optional<FileTime> image = modificationOf(baseName + ".EPR");
       std::optional<FileTime> source = modificationOf(baseName + ".TXT");
       if (!image || !source || image->modifiedNs >= source->modifiedNs) return;
-      addNotice(run, outsideText(image->path) + " is older than " +
-                         outsideText(source->path) +
-                         ": the download sends the older image (add /C to "
-                         "compile first)");
+      addNotice(run,
+                outsideText(image->path) + " is older than " +
+                    outsideText(source->path) +
+                    ": the download sends the older image (add /C to "
+                    "compile first)",
+                Notice::kDoubt);
     } catch (const Failure&) {
       // A name that cannot be looked up: the download itself says why.
     }

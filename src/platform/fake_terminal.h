@@ -72,8 +72,13 @@ struct ScriptedSignals {
 /// The whole fake terminal: what takeTerminal reports, what was written,
 /// what is still to be typed or signalled, and how often each call came.
 struct Terminal {
+  /// A terminal on standard output and input, standard error apart (a
+  /// pipe), as the end-to-end tests run the tool.
   TerminalFacts facts{.outputIsTerminal = true,
+                      .outputShown = true,
                       .inputIsTerminal = true,
+                      .errorIsTerminal = false,
+                      .errorOnOutput = false,
                       .codeset = "UTF-8",
                       .unicodeConsole = false,
                       .linuxConsole = false,

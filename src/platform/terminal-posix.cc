@@ -16,6 +16,7 @@
 #endif
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +101,16 @@ bool termTakesFrames() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+/// Whether standard error is the terminal standard output is: two
+/// descriptors of one terminal have the same device number.
+bool errorOnOutput() {
+  struct stat output{};
+  struct stat error{};
+  if (fstat(STDOUT_FILENO, &output) != 0 || fstat(STDERR_FILENO, &error) != 0)
+    return false;
+  return output.st_rdev == error.st_rdev;
+}
+
 /// Waits until standard output takes more bytes; false when it never will.
 bool waitUntilWritable() {
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
@@ -179,7 +190,11 @@ const ByteKeyboard standardInput{readInput, monotonicNs};
 TerminalFacts takeTerminal() {
   TerminalFacts facts;
   facts.outputIsTerminal = isatty(STDOUT_FILENO) == 1 && termTakesFrames();
+  facts.outputShown = isatty(STDOUT_FILENO) == 1;
   facts.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  facts.errorIsTerminal = isatty(STDERR_FILENO) == 1;
+  facts.errorOnOutput =
+      facts.outputShown && facts.errorIsTerminal && errorOnOutput();
   // Standard output's own: a terminal on standard input alone does not
   // size what goes to a file or pipe.
   winsize size = windowSize(STDOUT_FILENO);

@@ -349,6 +349,13 @@ TerminalFacts takeTerminal() {
     }
   }
   facts.outputIsTerminal = console.outputIsConsole;
+  facts.outputShown = console.outputIsConsole;
+  // A process has one console: standard error that is a console's screen
+  // buffer is the console the screens are drawn in, when they are.
+  CONSOLE_SCREEN_BUFFER_INFO errorInfo;
+  facts.errorIsTerminal =
+      isConsoleOutput(GetStdHandle(STD_ERROR_HANDLE), errorInfo);
+  facts.errorOnOutput = facts.errorIsTerminal && console.outputIsConsole;
   if (isConsoleInput(console.input, console.inputModeFound)) {
     console.inputIsConsole = true;
     setRawInputMode();
@@ -369,6 +376,13 @@ void giveTerminalBack() {
 
 void takeTerminalAgain() {
   if (console.inputIsConsole) setRawInputMode();
+  // Lines written meanwhile may have scrolled the window: the frames go
+  // where its top left corner is now (only that places them).
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (isConsoleOutput(console.output, info)) {
+    console.window.Top = info.srWindow.Top;
+    console.window.Left = info.srWindow.Left;
+  }
   console.shownCells.clear();
   console.shownCursor = COORD{-1, -1};
 }

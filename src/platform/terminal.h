@@ -33,7 +33,16 @@ struct TerminalFacts {
   /// Standard output takes frames: a terminal or console, and on POSIX
   /// systems one whose TERM names a terminal (not "dumb", not unset).
   bool outputIsTerminal = false;
+  /// Standard output is a terminal or console, whether it takes frames or
+  /// not: someone may be reading what it shows.
+  bool outputShown = false;
   bool inputIsTerminal = false;
+  /// Standard error is a terminal or console.
+  bool errorIsTerminal = false;
+  /// Standard error is the very terminal standard output is (on POSIX
+  /// systems the same device, on Windows the same console): what it says
+  /// lands among the screens.
+  bool errorOnOutput = false;
   /// The locale's codeset (nl_langinfo(CODESET) after setlocale(LC_CTYPE,
   /// "")), such as "UTF-8", "ISO-8859-1" or "ANSI_X3.4-1968"; "UTF-8" on
   /// Windows, whose console takes the cells as Unicode whatever it says.

@@ -102,11 +102,13 @@ struct Child {
   }
 };
 
-/// Forks a child whose standard input is `in` and output `out`, with every
-/// other descriptor of the parent closed (so a pipe's writer held by the
-/// parent alone decides when the child's input ends).
+/// Forks a child whose standard input is `in` and output `out` (and error
+/// `error`, unless -1), with every other descriptor of the parent closed (so
+/// a pipe's writer held by the parent alone decides when the child's input
+/// ends).
 void startChild(Child& child, int in, int out,
-                const std::function<void(const ChildLine&)>& body) {
+                const std::function<void(const ChildLine&)>& body,
+                int error = -1) {
   int up[2], down[2];
   ASSERT_EQ(pipe(up), 0);
   ASSERT_EQ(pipe(down), 0);
@@ -115,6 +117,7 @@ void startChild(Child& child, int in, int out,
   if (child.pid == 0) {
     dup2(in, 0);
     dup2(out, 1);
+    if (error >= 0) dup2(error, 2);
     ChildLine line{dup(up[1]), dup(down[0])};
     for (int fd = 3; fd < 1024; ++fd) {
       if (fd != line.reports && fd != line.control) close(fd);
@@ -264,6 +267,52 @@ INSTANTIATE_TEST_SUITE_P(
             "EmptyTermTakesNoFrames", Wiring::kPseudoTerminal, 30, 100, "", "C",
             "out=0 in=1 codeset=ANSI_X3.4-1968 unicode=0 linux=0 30x100"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard error is the screens' terminal only where it is the very device
+// standard output is; a terminal of its own is still a terminal.
+TEST(TerminalTest, StandardErrorIsSeenAsTheScreensTerminalOrApart) {
+  enum class To { kScreens, kOtherTerminal, kPipe };
+  struct Case {
+    const char* name;
+    bool outputToPipe;
+    To error;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the screens' terminal", false, To::kScreens, "shown=1 err=1 same=1"},
+      {"another terminal", false, To::kOtherTerminal, "shown=1 err=1 same=0"},
+      {"a pipe", false, To::kPipe, "shown=1 err=0 same=0"},
+      {"output a pipe, error a terminal", true, To::kScreens,
+       "shown=0 err=1 same=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master, slave, otherMaster, otherSlave, pipeEnds[2];
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    int error = c.error == To::kScreens         ? slave
+                : c.error == To::kOtherTerminal ? otherSlave
+                                                : pipeEnds[1];
+    Child child;
+    startChild(
+        child, slave, c.outputToPipe ? pipeEnds[1] : slave,
+        [&](const ChildLine& line) {
+          setenv("TERM", "dumb", 1);  // plain lines: still a terminal
+          TerminalFacts facts = takeTerminal();
+          giveTerminalBack();
+          line.report("shown=" + std::to_string(facts.outputShown) +
+                      " err=" + std::to_string(facts.errorIsTerminal) +
+                      " same=" + std::to_string(facts.errorOnOutput));
+        },
+        error);
+    EXPECT_EQ(child.next(), c.expected);
+    EXPECT_EQ(child.finish(), 0);
+    for (int fd :
+         {master, slave, otherMaster, otherSlave, pipeEnds[0], pipeEnds[1]})
+      close(fd);
+  }
+}
 
 TEST(TerminalTest, RawModeKeepsTypeAheadAndGivesTheSettingsBack) {
   int master, slave;

@@ -30,6 +30,32 @@ std::optional<std::size_t> parseCount(const std::string& text) {
   return static_cast<std::size_t>(std::stoul(text));
 }
 
+/// Reads a byte value, hexadecimal after 0x ("0x00", "0xFF") or decimal.
+std::optional<std::uint8_t> parseByteValue(const std::string& text) {
+  const bool hex = text.starts_with("0x") || text.starts_with("0X");
+  const std::string digits = hex ? text.substr(2) : text;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of(allowed) != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+  if (value > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+/// Reads VALUE@COUNT for --stray-byte: a byte value and a count from 1 up.
+bool parseStray(const std::string& text, SimOptions& options) {
+  const std::size_t at = text.find('@');
+  if (at == std::string::npos) return false;
+  std::optional<std::uint8_t> value = parseByteValue(text.substr(0, at));
+  std::optional<std::size_t> count = parseCount(text.substr(at + 1));
+  if (!value || !count || *count == 0) return false;
+  options.strayByte = value;
+  options.strayAfterBytes = *count;
+  return true;
+}
+
 std::optional<Answer> parseAnswer(const std::string& text) {
   if (text == "ok") return Answer::kOk;
   if (text == "erase-fail") return Answer::kEraseFail;
@@ -113,6 +139,10 @@ void takeImageByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
   }
   exchange.image.push_back(byte);
   exchange.imageLastNs = nowNs;
+  if (exchange.strayByte && exchange.image.size() == exchange.strayAfterBytes) {
+    exchange.strayDue = true;
+    exchange.strayDueNs = nowNs;
+  }
   if (exchange.vanishAfterBytes > 0 &&
       exchange.image.size() >= exchange.vanishAfterBytes) {
     exchange.vanished = true;
@@ -160,6 +190,7 @@ std::string_view simUsage() {
   return "Usage: zolmar-sim [--link PATH] [--power-on SECONDS]\n"
          "                  [--answer MODE] [--reply-delay SECONDS]\n"
          "                  [--garbage BYTES] [--vanish-after BYTES]\n"
+         "                  [--stray-byte VALUE@COUNT]\n"
          "                  [--save FILE] [--show-clock] [--repeat]\n"
          "       zolmar-sim --help | --version\n"
          "Plays a ZOLMAR operator terminal on a pseudo-terminal.\n"
@@ -174,6 +205,8 @@ std::string_view simUsage() {
          "                       for 0.1 s\n"
          "  --vanish-after BYTES the device goes away after that many bytes\n"
          "                       of the image (the simulator then ends)\n"
+         "  --stray-byte VALUE@COUNT  send the byte VALUE (0x00, 255) once\n"
+         "                       COUNT bytes of the image have come in\n"
          "  --save FILE          write the received bytes to FILE\n"
          "  --show-clock         end the summary with the monotonic clock\n"
          "                       time of the first request\n"
@@ -206,7 +239,7 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
     bool takesValue = arg == "--link" || arg == "--power-on" ||
                       arg == "--answer" || arg == "--save" ||
                       arg == "--reply-delay" || arg == "--garbage" ||
-                      arg == "--vanish-after";
+                      arg == "--vanish-after" || arg == "--stray-byte";
     if (!takesValue) {
       parsed.error = "unknown option " + arg;
       return parsed;
@@ -225,6 +258,11 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
         return parsed;
       }
       options.answer = *answer;
+    } else if (arg == "--stray-byte") {
+      if (!parseStray(value, options)) {
+        parsed.error = arg + " needs VALUE@COUNT (0x00@200), not " + value;
+        return parsed;
+      }
     } else if (arg == "--garbage" || arg == "--vanish-after") {
       std::optional<std::size_t> count = parseCount(value);
       if (!count || (arg == "--vanish-after" && *count == 0)) {
@@ -252,6 +290,8 @@ Exchange startExchange(const SimOptions& options) {
   exchange.replyDelayNs = options.replyDelayNs;
   exchange.garbageBytes = options.garbageBytes;
   exchange.vanishAfterBytes = options.vanishAfterBytes;
+  exchange.strayByte = options.strayByte;
+  exchange.strayAfterBytes = options.strayAfterBytes;
   return exchange;
 }
 
@@ -295,6 +335,11 @@ void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs) {
 
 std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
                                          std::int64_t nowNs) {
+  if (exchange.strayDue) {
+    exchange.strayDue = false;
+    exchange.straySent = true;
+    return exchange.strayByte;
+  }
   if (exchange.garbageLeft > 0 && nowNs >= exchange.replyDueNs) {
     std::uint8_t byte = garbageByte(exchange.garbageSent++);
     if (--exchange.garbageLeft == 0) exchange.garbageSentNs = nowNs;
@@ -310,6 +355,7 @@ std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
 }
 
 std::optional<std::int64_t> nextReplyNs(const Exchange& exchange) {
+  if (exchange.strayDue) return exchange.strayDueNs;
   if (!exchange.pendingReply && exchange.garbageLeft == 0) return std::nullopt;
   return exchange.replyDueNs;
 }
@@ -356,6 +402,10 @@ std::string summaryText(const Exchange& exchange) {
   if (exchange.lateBytes > 0) {
     text +=
         "Bytes after the image: " + std::to_string(exchange.lateBytes) + "\n";
+  }
+  if (exchange.straySent) {
+    text += "Stray byte: " + byteText(exchange.strayByte) + " after " +
+            std::to_string(exchange.strayAfterBytes) + " bytes of the image\n";
   }
   text += "Result: " + byteText(exchange.resultAnswer) + "\n";
   return text + messageListing(Charset::kUtf8, exchange.image);

@@ -28,7 +28,9 @@ struct SimOptions {
   Answer answer = Answer::kOk;
   std::string savePath;          ///< empty: the received bytes are not saved
   std::size_t garbageBytes = 0;  ///< noise sent before the ready answer
-  std::size_t vanishAfterBytes = 0;  ///< 0: the device never vanishes
+  std::size_t vanishAfterBytes = 0;       ///< 0: the device never vanishes
+  std::optional<std::uint8_t> strayByte;  ///< sent once, inside the image
+  std::size_t strayAfterBytes = 0;        ///< image bytes before it, 1 up
   bool showClock = false;  ///< the summary gives the first request's time
   bool repeat = false;
   bool help = false;
@@ -78,6 +80,8 @@ struct Exchange {
   std::int64_t replyDelayNs = 0;
   std::size_t garbageBytes = 0;
   std::size_t vanishAfterBytes = 0;
+  std::optional<std::uint8_t> strayByte;
+  std::size_t strayAfterBytes = 0;
 
   Phase phase = Phase::kWaitingForRequest;
   std::int64_t firstRequestNs = -1;  ///< power-on is counted from here
@@ -102,6 +106,9 @@ struct Exchange {
   std::size_t garbageSent = 0;      ///< noise bytes sent
   std::int64_t garbageSentNs = -1;  ///< when the last of them went out
   bool vanished = false;            ///< the device went away inside the image
+  bool strayDue = false;            ///< the stray byte is to go out now
+  std::int64_t strayDueNs = -1;     ///< when its image byte came
+  bool straySent = false;
 };
 
 Exchange startExchange(const SimOptions& options);
@@ -112,7 +119,8 @@ Exchange startExchange(const SimOptions& options);
 void takeByte(Exchange& exchange, std::uint8_t byte, std::int64_t nowNs);
 
 /// The reply byte to send now, if one is due; it then counts as sent. Noise
-/// comes a byte a call, all of it due at once.
+/// comes a byte a call, all of it due at once; a stray byte goes out as soon
+/// as its image byte has come, before anything else.
 std::optional<std::uint8_t> takeDueReply(Exchange& exchange,
                                          std::int64_t nowNs);
 

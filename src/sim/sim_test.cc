@@ -51,7 +51,8 @@ TEST(SimOptionsTest, ReadsEveryOption) {
   ParsedOptions parsed = parseSimOptions(
       {"--link", "/tmp/COM1", "--power-on", "2.5", "--answer", "write-fail",
        "--save", "out.bin", "--repeat", "--reply-delay", "0.25", "--garbage",
-       "40", "--vanish-after", "1000", "--show-clock"});
+       "40", "--vanish-after", "1000", "--show-clock", "--stray-byte",
+       "0xff@200"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.linkPath, "/tmp/COM1");
   EXPECT_EQ(parsed.options.powerOnNs, 2500 * kMs);
@@ -62,6 +63,10 @@ TEST(SimOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(parsed.options.garbageBytes, 40u);
   EXPECT_EQ(parsed.options.vanishAfterBytes, 1000u);
   EXPECT_TRUE(parsed.options.showClock);
+  EXPECT_EQ(parsed.options.strayByte, std::optional<std::uint8_t>(0xFF));
+  EXPECT_EQ(parsed.options.strayAfterBytes, 200u);
+  EXPECT_EQ(parseSimOptions({"--stray-byte", "0@1"}).options.strayByte,
+            std::optional<std::uint8_t>(0));
   for (const char* arg : {"--help", "-h"}) {
     EXPECT_TRUE(parseSimOptions({arg}).options.help) << arg;
   }
@@ -89,6 +94,12 @@ TEST(SimOptionsTest, RefusesBadCommandLines) {
            {"--garbage", "2k"},
            {"--vanish-after", "0"},
            {"--vanish-after"},
+           {"--stray-byte", "0x00"},
+           {"--stray-byte", "0x00@0"},
+           {"--stray-byte", "0x100@1"},
+           {"--stray-byte", "256@1"},
+           {"--stray-byte", "0x@1"},
+           {"--stray-byte", "-1@1"},
            {"--link"},
            {"--verbose"},
        }) {
@@ -217,6 +228,32 @@ TEST(ExchangeTest, NoiseComesAsOneBurstThenAQuietGapThenTheAnswer) {
   EXPECT_NE(summaryText(exchange).find("Noise before the answer: 300 bytes\n"
                                        "Answer: 0xFE\n"),
             std::string::npos);
+}
+
+TEST(ExchangeTest, AStrayByteGoesOutInsideTheImageBeforeTheResult) {
+  SimOptions options = optionsFor(Answer::kWriteFail, 0);
+  options.strayByte = 0x00;
+  options.strayAfterBytes = 200;
+  Exchange exchange = startExchange(options);
+  takeByte(exchange, kRequestByte, 0);
+  takeDueReply(exchange, 0);
+  std::vector<std::uint8_t> image = imageOf(1, 1);
+  sendAll(exchange,
+          std::vector<std::uint8_t>(image.begin(), image.begin() + 199),
+          1 * kMs);
+  EXPECT_FALSE(nextReplyNs(exchange));
+  sendAll(exchange, {image[199]}, 2 * kMs);
+  EXPECT_EQ(nextReplyNs(exchange), std::optional<std::int64_t>(2 * kMs));
+  EXPECT_EQ(takeDueReply(exchange, 2 * kMs), std::optional<std::uint8_t>(0));
+  EXPECT_FALSE(nextReplyNs(exchange));
+  sendAll(exchange, std::vector<std::uint8_t>(image.begin() + 200, image.end()),
+          3 * kMs);
+  EXPECT_EQ(takeDueReply(exchange, 3 * kMs), std::optional<std::uint8_t>(0xFF));
+  EXPECT_EQ(exchange.resultAnswer, std::optional<std::uint8_t>(0xFF));
+  EXPECT_NE(summaryText(exchange).find("Stray byte: 0x00 after 200 bytes of "
+                                       "the image\nResult: 0xFF\n"),
+            std::string::npos)
+      << summaryText(exchange);
 }
 
 TEST(ExchangeTest, ADeviceThatVanishesTakesNoMoreAndNeverReports) {

@@ -73,8 +73,29 @@ TEST(DownloadEndToEnd, CompilesAndDownloadsTheDemoFile) {
 struct StatusCase {
   const char* answer;
   const char* message;
-  const char* cause;  ///< on standard error, after the port
+  std::string cause;  ///< on standard error, after the port
 };
+
+/// What the causes of the terminal's error answers end with.
+const std::string kRewrite =
+    ": its memory may now be erased or partly written; download again before "
+    "the terminal is used";
+
+/// Whether the text is the pattern with a whole number in place of each
+/// '#'.
+bool matchesWithNumbers(const std::string& text, const std::string& pattern) {
+  std::size_t at = 0;
+  for (char c : pattern) {
+    if (c != '#') {
+      if (at == text.size() || text[at++] != c) return false;
+      continue;
+    }
+    const std::size_t digits = text.find_first_not_of("0123456789", at);
+    if (digits == at) return false;
+    at = digits == std::string::npos ? text.size() : digits;
+  }
+  return at == text.size();
+}
 
 /// How the causes name the simulator's port.
 std::string portOf(const Simulator& simulator) {
@@ -86,15 +107,17 @@ TEST(DownloadEndToEnd, ShowsEachStatusScreenOfTheTerminal) {
   for (const StatusCase& c : {
            StatusCase{"erase-fail", "Errore nella cancellazione FLASH EPROM.",
                       "the terminal answered 0x0F, it could not erase its "
-                      "flash memory: download again"},
+                      "flash memory" +
+                          kRewrite},
            StatusCase{"equalise-fail",
                       "Errore nella scrittura di equalizzazione FLASH EPROM.",
                       "the terminal answered 0x1F, the write that comes "
-                      "before the erase of its flash memory failed: download "
-                      "again"},
+                      "before the erase of its flash memory failed" +
+                          kRewrite},
            StatusCase{"write-fail", "Errore nella scrittura FLASH EPROM.",
                       "the terminal answered 0xFF, it could not write the "
-                      "image to its flash memory: download again"},
+                      "image to its flash memory" +
+                          kRewrite},
        }) {
     SCOPED_TRACE(c.answer);
     ScratchFolder folder;
@@ -154,8 +177,10 @@ TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
       // 20), and its key wait then takes the Escape typed ahead.
       {"Escape, then the rest of the budget", "8",
        [](TerminalSession& s) { s.type("\x1b"); }, true,
-       "the image went out (1024 bytes) but no result came in the N s left: "
-       "the terminal's memory may be incomplete, download again"},
+       "the image went out (1024 bytes) but no result came in the # s left: "
+       "the terminal took # s to answer the first request, which left the "
+       "rest of the 20 s for its result; the terminal's memory may be "
+       "incomplete, download again"},
       {"SIGTERM", "0", [](TerminalSession& s) { s.signal(SIGTERM); }, false,
        "SIGTERM ended the download; the whole image was sent (1024 bytes) "
        "but no result came: the terminal's memory may be incomplete, "
@@ -189,19 +214,80 @@ TEST(DownloadEndToEnd, TheResultWaitEndsOnlyByTheTimeoutOrASignal) {
     }
     EXPECT_EQ(session.waitForExit(), 1);
     expectTerminalGivenBack(session);
-    // What the ready wait left, in whole seconds, is about 12 s here: "N"
-    // stands for it.
+    // What the ready wait took and left, in whole seconds, are about 8 s
+    // and 12 s here: "#" stands for each.
     const std::string errors = session.standardError();
-    const std::size_t n = c.cause.find('N');
-    EXPECT_TRUE(errors.starts_with("zolmar: " + portOf(simulator) +
-                                   c.cause.substr(0, n)))
+    EXPECT_TRUE(matchesWithNumbers(
+        errors, "zolmar: " + portOf(simulator) + c.cause + "\n"))
         << errors;
-    EXPECT_TRUE(errors.ends_with(c.cause.substr(n + 1) + "\n")) << errors;
     const std::string summary = simulator.summary();
     EXPECT_TRUE(simulator.ended()) << summary;
     EXPECT_TRUE(contains(summary, "Bytes received: 1024\n")) << summary;
     EXPECT_TRUE(contains(summary, "Result: none\n")) << summary;
   }
+}
+
+// A byte that comes while the image goes out (noise, a terminal that
+// started again) is not taken for the terminal's result.
+TEST(DownloadEndToEnd, AByteThatCameInsideTheImageIsNotTheResult) {
+  struct Case {
+    const char* stray;
+    const char* answer;
+    const char* message;
+    int status;
+    std::string cause;  ///< on standard error, after the port; "": none
+  };
+  for (const Case& c :
+       {Case{"0x00@200", "write-fail", "Errore nella scrittura FLASH EPROM.", 1,
+             "the terminal answered 0xFF, it could not write the image to "
+             "its flash memory" +
+                 kRewrite},
+        Case{"0xFF@200", "ok", "Scrittura FLASH EPROM effettuata.", 0, ""}}) {
+    SCOPED_TRACE(c.stray);
+    ScratchFolder folder;
+    folder.write("PROVA.EPR", imageFile(1));
+    Simulator simulator(folder.path, {"--answer", c.answer, "--power-on", "0",
+                                      "--stray-byte", c.stray});
+    ASSERT_TRUE(simulator.ready());
+    TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                            {simulator.port()});
+    if (c.status == 0) {
+      ASSERT_TRUE(session.waitForRow(22, c.message)) << session.row(22);
+      EXPECT_EQ(session.waitForExit(), 0);
+    } else {
+      expectErrorScreenAndKey(session, c.message);
+    }
+    EXPECT_EQ(
+        session.standardError(),
+        c.cause.empty() ? "" : "zolmar: " + portOf(simulator) + c.cause + "\n");
+    const std::string summary = simulator.summary();
+    EXPECT_TRUE(contains(summary, "Bytes received: 256\n")) << summary;
+    EXPECT_TRUE(
+        contains(summary, "Stray byte: " + std::string(c.stray).substr(0, 4) +
+                              " after 200 bytes of the image\n"))
+        << summary;
+  }
+}
+
+// The same near the end of a whole image, a minute of streaming.
+TEST(DownloadEndToEnd, AByteThatCameLateInAFullImageIsNotTheResult) {
+  ScratchFolder folder;
+  folder.write("PROVA.EPR", imageFile(112));
+  Simulator simulator(folder.path, {"--answer", "write-fail", "--power-on", "0",
+                                    "--stray-byte", "0x00@28000"});
+  ASSERT_TRUE(simulator.ready());
+  TerminalSession session(kZolmar, {"/1", "PROVA"}, folder.path,
+                          {simulator.port()});
+  ASSERT_TRUE(session.waitForRow(24, "Kbyte trasferiti = 28",
+                                 std::chrono::seconds(120)))
+      << session.row(24);
+  expectErrorScreenAndKey(session, "Errore nella scrittura FLASH EPROM.");
+  const std::string summary = simulator.summary();
+  EXPECT_TRUE(contains(summary, "Bytes received: 28672\n")) << summary;
+  EXPECT_TRUE(contains(summary,
+                       "Stray byte: 0x00 after 28000 bytes of the "
+                       "image\n"))
+      << summary;
 }
 
 TEST(DownloadEndToEnd, EscapeDuringTheStreamEndsAtOnce) {

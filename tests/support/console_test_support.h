@@ -27,6 +27,15 @@ class ConsoleTest : public testing::Test {
     fake::terminal().frames.clear();
   }
 
+  /// A new run on a fresh fake terminal whose facts `change` sets, its
+  /// console taken: for each case of a table.
+  void takeFreshConsole(const std::function<void(TerminalFacts&)>& change) {
+    fake::resetTerminal();
+    change(fake::terminal().facts);
+    run = ::Run{};
+    takeConsole();
+  }
+
   /// Runs `body` to the end of the run; the exit status, or -1 when the
   /// body returned instead.
   int endStatusOf(const std::function<void()>& body) {
