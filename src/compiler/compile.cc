@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
 #include "console/run_control.h"
-#include "base/text.h"
 #include "image/image.h"
 #include "image/image_file.h"
 
@@ -83,11 +83,12 @@ void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
     lineError(run, state, kSlaveSyntax, "more after the slave number",
               kSlaveForm);
   }
-  if (!checkNumber(words.word2, 1, 31)) {
+  if (!checkNumber(words.word2, 1, kMaxSlave)) {
     std::string wrong =
         words.word2.empty() ? std::string("SLAVE without a number")
         : allDigits(words.word2)
-            ? "slave number " + shownNumber(words.word2) + " is outside 1 to 31"
+            ? "slave number " + shownNumber(words.word2) + " is outside 1 to " +
+                  std::to_string(kMaxSlave)
             : std::string("the slave number is not a number");
     lineError(run, state, kBadSlave, wrong, kSlaveForm);
   }

@@ -7,17 +7,16 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text.h"
+#include "compiler/compiler_steps.h"
 #include "compiler/tokenizer.h"
 #include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
-#include "base/text.h"
-#include "compiler/compiler_steps.h"
 #include "console/run_control.h"
 #include "console/screen.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
 #include "image/image.h"
-#include "platform/charset.h"
 
 namespace {
 

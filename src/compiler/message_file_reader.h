@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "compiler/utf8_to_cp437.h"
 #include "platform/files.h"
@@ -21,8 +22,6 @@ struct Run;
 /// it. A read asks for what fits after the bytes held.
 constexpr std::size_t kReadBlockSize = 4 * 1024;
 
-/// The longest line, in bytes of the text it gives (after any conversion).
-constexpr std::size_t kMaxLineLength = 32750;
 /// The longest line as it may stand in a file that is converted: a UTF-8
 /// character takes at most four bytes and gives at least one.
 constexpr std::size_t kMaxRawLineLength = 4 * kMaxLineLength;
