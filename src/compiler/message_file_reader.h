@@ -101,7 +101,7 @@ struct Utf16Decoding {
 /// record is large (it holds a block) and is best kept where it was opened.
 struct MessageFileReader {
   FileHandle file;
-  std::string path;  ///< the name as found on disk
+  std::string foundPath;  ///< the message file as findFile found it
 
   /// Bytes [position, filled) of the bytes read ahead are not yet taken.
   /// They are in block, or in grown once more than a block is held.

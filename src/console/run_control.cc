@@ -78,7 +78,7 @@ std::string meaningOf(FailureCode code) {
                              " at pgm-ctr:" + numberText(step.number);
   newLineModel(run.screen);
   writeModel(run.screen, report);
-  run.dirty = true;
+  run.frameStale = true;
   const std::string cause = causeOf(failure);
   // The screen failed for the reason already given (a terminal too small
   // for every screen): that line says it all.
@@ -139,7 +139,7 @@ void stepBoundary(Run& run) {
   serviceSignals(run);
   countTicks(run.timeout, currentTick(run));
   actOnExpiry(run);
-  if (run.dirty && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
+  if (run.frameStale && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
     sendFrame(run);
   }
 }

@@ -100,8 +100,8 @@ std::string outsideEndLine(const SerialLink& link, const Progress& progress,
 [[noreturn]] void showAnswer(Run& run, const SerialLink& link,
                              std::uint8_t answer, std::string_view message,
                              std::string_view meaning) {
-  std::string cause = link.label + ": the terminal answered " +
-                      hexByte(answer) + ", ";
+  std::string cause =
+      link.label + ": the terminal answered " + hexByte(answer) + ", ";
   cause.append(meaning).append(": download again");
   explainFailure(run, std::move(cause));
   showErrorScreen(run, message, Disarm::kBeforeKeyWait);
@@ -227,10 +227,10 @@ struct OutsideEndsTold {
 
 }  // namespace
 
-void download(Run& run, const std::string& fileName, int port) {
+void download(Run& run, const std::string& baseName, int port) {
   // An image the terminal cannot take is refused before the prompt, so
   // that nothing is sent and the port is never opened.
-  std::vector<std::uint8_t> image = readImageToSend(run, fileName);
+  std::vector<std::uint8_t> image = readImageToSend(run, baseName);
   clearScreen(run);
   newLine(run);
   writeText(run, "Fornire alimentazione al Terminale ZOLMAR ed attendere...");

@@ -51,7 +51,7 @@ std::string differences(const ImageFile& before, const ImageFile& after,
 /// Reads the image file the user named: the name with or without ".EPR",
 /// formed and looked up as the tool forms and looks up its image file.
 /// Raises the file's failure code with its cause.
-ImageFile readImage(const std::string& name);
+ImageFile readImage(const std::string& typedName);
 
 /// What one run of zolmar-dump prints and how it ends.
 struct DumpResult {

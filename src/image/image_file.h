@@ -16,12 +16,12 @@ struct Run;
 /// the earlier image file exactly as it was; on the way it removes what
 /// killed runs left of the image's temporaries. Where the folder takes no
 /// new file but the old image may be written, that is written in place,
-/// with a notice that it was not replaced in one step. `messageFile` is the message
-/// file of the base name as found (findFile), whose name, in the letter
-/// case the folder holds it, a new image file takes. A step.
+/// with a notice that it was not replaced in one step. `messageFilePath` is
+/// the message file of the base name as findFile found it, whose name, in
+/// the letter case the folder holds it, a new image file takes. A step.
 void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
-                    const std::string& messageFile);
+                    const std::string& messageFilePath);
 
 /// The first 28672 bytes of the image file, or the whole file when it is
 /// shorter. Opens it for reading only; never creates a file. A step.

@@ -8,12 +8,12 @@
 
 /// An image file as read.
 struct ImageFile {
-  std::string path;                 ///< the name as found
+  std::string foundPath;            ///< the file as findFile found it
   std::vector<std::uint8_t> bytes;  ///< its first 28672 bytes, or all of it
   bool longer = false;              ///< the file has more bytes after them
 };
 
-/// Reads the image file `fullName`, found as findFile finds it: opens it
+/// Reads the image file `imageFileName`, found as findFile finds it: opens it
 /// for reading only and never creates a file. Raises the file's failure
 /// code with its cause.
-ImageFile readImageFileNamed(const std::string& fullName);
+ImageFile readImageFileNamed(const std::string& imageFileName);

@@ -26,7 +26,7 @@ TEST(ImageReadingTest, ReadingTellsAFileLongerThanAnImage) {
     fake::resetFiles();
     fake::files().addFile("Demo.epr", std::string(c.size, 'x'));
     ImageFile image = readImageFileNamed("DEMO.EPR");
-    EXPECT_EQ(image.path, "Demo.epr");
+    EXPECT_EQ(image.foundPath, "Demo.epr");
     EXPECT_EQ(image.bytes.size(), c.kept);
     EXPECT_EQ(image.longer, c.longer);
   }
