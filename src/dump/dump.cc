@@ -222,13 +222,6 @@ std::vector<std::string> messageLinesOf(const ImageFile& image) {
   return std::move(file.lines);
 }
 
-/// The image file for what the user typed, as the tool forms it: the name
-/// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
-/// case) when no file of the name as typed is there.
-std::string imageFileName(const std::string& typedName) {
-  return typedBaseName(typedName, ".EPR") + ".EPR";
-}
-
 /// The command line, read.
 struct DumpCommand {
   bool help = false;
@@ -439,7 +432,7 @@ std::string differences(const ImageFile& before, const ImageFile& after,
 }
 
 ImageFile readImage(const std::string& typedName) {
-  return readImageFileNamed(imageFileName(typedName));
+  return readImageFile(typedBaseName(typedName, ".EPR"));
 }
 
 std::string_view dumpUsage() {

@@ -327,11 +327,6 @@ void replaceTarget(Run& run, const ImageTarget& target,
   });
 }
 
-ImageFile readFoundImageFile(Run& run, const std::string& baseName) {
-  return runStep(run, image_step::kReadImageFile,
-                 [&] { return readImageFileNamed(baseName + ".EPR"); });
-}
-
 /// "X.EPR: page count 0, not 1 to 112; nothing sent", every fault that
 /// stops a download named; empty when there is none.
 std::string unsendableCause(const ImageFile& image) {
@@ -372,13 +367,10 @@ void writeImageFile(Run& run, const EpromImage& image,
   replaceTarget(run, target, image);
 }
 
-std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
-  return readFoundImageFile(run, baseName).bytes;
-}
-
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName) {
-  ImageFile image = readFoundImageFile(run, baseName);
+  ImageFile image = runStep(run, image_step::kReadImageFile,
+                            [&] { return readImageFile(baseName); });
   runStep(run, image_step::kCheckImageToSend, [&] {
     std::string cause = unsendableCause(image);
     if (!cause.empty()) fail(failure::kInvalidArgument, cause);

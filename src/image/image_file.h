@@ -1,5 +1,6 @@
-// The image file, the base name followed by ".EPR": written whole or not
-// at all, and read, by zolmar and zolmar-dump alike.
+// The image file, the base name followed by ".EPR", in the steps of a run:
+// written whole or not at all, read for a download (through readImageFile,
+// image/image_reading.h, the one reading that zolmar-dump uses too).
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,10 @@ void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
                     const std::string& messageFilePath);
 
-/// The first 28672 bytes of the image file, or the whole file when it is
-/// shorter. Opens it for reading only; never creates a file. A step.
-std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName);
-
-/// The image file read as readImageFile reads it, for a download: one that
-/// the terminal cannot take (image/image_check.h: stopsDownload) fails
-/// with 5, its cause naming the file and every such fault, so that nothing
-/// is sent. A step.
+/// The image file read by readImageFile (image/image_reading.h), for a
+/// download: one that the terminal cannot take (image/image_check.h:
+/// stopsDownload) fails with 5, its cause naming the file and every such
+/// fault, so that nothing is sent. A step.
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName);
 

@@ -9,7 +9,8 @@
 #include "image/image.h"
 #include "platform/files.h"
 
-ImageFile readImageFileNamed(const std::string& imageFileName) {
+ImageFile readImageFile(const std::string& baseName) {
+  const std::string imageFileName = baseName + ".EPR";
   std::optional<std::string> foundPath = findFile(imageFileName);
   if (!foundPath) failMissingFile(imageFileName);
   FileHandle file;
