@@ -39,6 +39,9 @@ struct Utf8Character {
   std::size_t length = 0;  ///< bytes of the character; 0 unless kCharacter
 };
 
+/// The UTF-8 bytes of a character (which must be no surrogate).
+std::string utf8Of(char32_t code);
+
 /// The character that `bytes` begin with (which must not be empty), by the
 /// UTF-8 rules of RFC 3629.
 Utf8Character firstUtf8Character(std::string_view bytes);

@@ -47,6 +47,7 @@ TEST_P(FirstUtf8CharacterTest, FollowsTheUtf8Rules) {
   EXPECT_EQ(character.status, GetParam().status);
   if (character.status == Utf8Status::kCharacter) {
     EXPECT_EQ(character.code, GetParam().code);
+    EXPECT_EQ(utf8Of(character.code), GetParam().bytes);  // and back
   }
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "compiler/message_file_reader.h"
 #include "compiler/tokenizer.h"
 #include "console/run_control.h"
-#include "base/text.h"
 #include "image/image.h"
 #include "image/image_file.h"
 
@@ -23,8 +23,8 @@ constexpr std::string_view kMessageSyntax =
 /// What the compile stage keeps while it reads the message file.
 struct CompileState {
   EpromImage image;
-  std::string source{};        ///< the message file as found, for notices
-  std::int64_t lineCount = 0;  ///< 64 bits, so that it never wraps
+  std::string messageFilePath{};  ///< the message file as found, for notices
+  std::int64_t lineCount = 0;     ///< 64 bits, so that it never wraps
   int highestMessage = -1;
   /// Per message, the line that first defined it (0: none yet).
   std::array<std::int64_t, kMessageCount> definedOn{};
@@ -58,13 +58,13 @@ std::string shownNumber(std::string_view digits) {
 [[noreturn]] void lineError(Run& run, const CompileState& state,
                             std::string_view reason, std::string_view wrong,
                             std::string_view form) {
-  std::string cause = outsideText(state.source) + " line " +
+  std::string cause = outsideText(state.messageFilePath) + " line " +
                       std::to_string(state.lineCount) + ": ";
   cause.append(wrong).append(": ").append(form);
   if (state.looksLikeUtf16) {
     // Its lines are its characters with NULs between: nothing else in it
     // would help.
-    cause = state.source +
+    cause = state.messageFilePath +
             " looks like UTF-16 without a byte-order mark: save it as UTF-8";
   }
   explainFailure(run, std::move(cause));
@@ -73,7 +73,7 @@ std::string shownNumber(std::string_view digits) {
 
 void noteSlaveAgain(Run& run, const CompileState& state, int slave) {
   std::string now = std::to_string(slave);
-  noteOnLine(run, state.source, state.lineCount, "SLAVE given again",
+  noteOnLine(run, state.messageFilePath, state.lineCount, "SLAVE given again",
              {"SLAVE given again (", std::to_string(state.slaveGiven), ", now ",
               now, "): the terminal gets ", now},
              Notice::kDoubt);
@@ -84,11 +84,12 @@ void slaveStatement(Run& run, CompileState& state, const LineTokens& words) {
     lineError(run, state, kSlaveSyntax, "more after the slave number",
               kSlaveForm);
   }
-  if (!checkNumber(words.word2, 1, 31)) {
+  if (!checkNumber(words.word2, 1, kMaxSlave)) {
     std::string wrong =
         words.word2.empty() ? std::string("SLAVE without a number")
         : allDigits(words.word2)
-            ? "slave number " + shownNumber(words.word2) + " is outside 1 to 31"
+            ? "slave number " + shownNumber(words.word2) + " is outside 1 to " +
+                  std::to_string(kMaxSlave)
             : std::string("the slave number is not a number");
     lineError(run, state, kBadSlave, wrong, kSlaveForm);
   }
@@ -110,13 +111,13 @@ void messageStatement(Run& run, CompileState& state, const LineTokens& words,
   // the '>' belong to it.
   std::string_view text = std::string_view(line).substr(line.find('>') + 1);
   if (text.size() > kMaxMessageLength) {
-    noteOnLine(run, state.source, state.lineCount, "cut",
+    noteOnLine(run, state.messageFilePath, state.lineCount, "cut",
                {"message ", std::to_string(n), " text cut to 32 characters"},
                Notice::kDoubt);
     text = text.substr(0, kMaxMessageLength);
   }
   if (state.definedOn[n] != 0) {
-    noteOnLine(run, state.source, state.lineCount, "defined again",
+    noteOnLine(run, state.messageFilePath, state.lineCount, "defined again",
                {"message ", std::to_string(n), " defined again (first on line ",
                 std::to_string(state.definedOn[n]), ")"},
                Notice::kDoubt);
@@ -150,11 +151,11 @@ void compileLine(Run& run, CompileState& state, const Text& line) {
 
 }  // namespace
 
-void compile(Run& run, const std::string& fileName) {
+void compile(Run& run, const std::string& baseName) {
   CompileState state{createImage()};
   MessageFileReader reader;
-  openMessageFile(run, reader, fileName);
-  state.source = reader.path;
+  openMessageFile(run, reader, baseName);
+  state.messageFilePath = reader.foundPath;
   clearScreen(run);
   moveCursor(run, 24, 1);
   writeText(run, "LINEA = ");
@@ -166,6 +167,6 @@ void compile(Run& run, const std::string& fileName) {
   closeMessageFile(reader);
   finishPageCount(state.image, state.highestMessage);
   // The message file is closed by now: at most one of the files is open.
-  writeImageFile(run, state.image, fileName, reader.path);
+  writeImageFile(run, state.image, baseName, reader.foundPath);
   writeText(run, "...OK");
 }

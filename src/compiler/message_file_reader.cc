@@ -7,17 +7,16 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text.h"
+#include "compiler/compiler_steps.h"
 #include "compiler/tokenizer.h"
 #include "compiler/utf8_to_cp437.h"
 #include "console/console.h"
-#include "base/text.h"
-#include "compiler/compiler_steps.h"
 #include "console/run_control.h"
 #include "console/screen.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
 #include "image/image.h"
-#include "platform/charset.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ std::size_t readFile(MessageFileReader& reader, std::uint8_t* into,
   int error = readSome(reader.file, into, size, got);
   sumBytesRead(reader, into, got);
   reader.fileOffset += static_cast<std::int64_t>(got);
-  if (error) failFile(error, reader.path);
+  if (error) failFile(error, reader.foundPath);
   return got;
 }
 
@@ -221,7 +220,7 @@ void forgetBytesHeld(MessageFileReader& reader) {
 
 /// Takes the file from its start again.
 void rewind(MessageFileReader& reader) {
-  if (int error = rewindFile(reader.file)) failFile(error, reader.path);
+  if (int error = rewindFile(reader.file)) failFile(error, reader.foundPath);
   forgetBytesHeld(reader);
   reader.fileOffset = 0;
 }
@@ -277,14 +276,14 @@ void lookAtStart(MessageFileReader& reader) {
 void noteOnThisLine(Run& run, const MessageFileReader& reader,
                     std::string_view kind,
                     std::initializer_list<std::string_view> what) {
-  noteOnLine(run, reader.path, reader.linesRead + 1, kind, what,
+  noteOnLine(run, reader.foundPath, reader.linesRead + 1, kind, what,
              Notice::kDoubt);
 }
 
 /// Failure 15, with the file and the line for standard error.
 [[noreturn]] void failLineTooLong(const MessageFileReader& reader) {
   fail(failure::kLineTooLong,
-       outsideText(reader.path) + " line " +
+       outsideText(reader.foundPath) + " line " +
            std::to_string(reader.linesRead + 1) + ": longer than " +
            std::to_string(kMaxLineLength) + " bytes: split it into lines");
 }
@@ -370,7 +369,7 @@ void scanLegacyLines(MessageFileReader& reader) {
 void noteWindows1252Guess(Run& run, const MessageFileReader& reader) {
   const LegacySurvey& survey = reader.survey;
   std::string count = std::to_string(survey.legacyTexts);
-  noteOnLine(run, reader.path, survey.firstLegacyText,
+  noteOnLine(run, reader.foundPath, survey.firstLegacyText,
              {"read as Windows-1252 (ANSI), as its accented letters stand: ",
               count, survey.legacyTexts == 1 ? " text" : " texts",
               " not in UTF-8, from this line on; to say so, make the first "
@@ -386,7 +385,7 @@ void weighLegacyLines(Run& run, MessageFileReader& reader) {
   if (survey.phase == LegacySurvey::Phase::kNone) {
     survey.start =
         reader.fileOffset - static_cast<std::int64_t>(unread(reader));
-    modificationTime(reader.path, survey.modified);
+    modificationTime(reader.foundPath, survey.modified);
     survey.phase = LegacySurvey::Phase::kScanning;
     survey.checksum = kChecksumStart;
     // The bytes from the line on that are held already.
@@ -426,7 +425,7 @@ void finishWeighing(Run& run, MessageFileReader& reader) {
 void endVerifying(MessageFileReader& reader) {
   reader.verifying = false;
   std::int64_t modified = 0;
-  modificationTime(reader.path, modified);
+  modificationTime(reader.foundPath, modified);
   reader.changed = reader.fileOffset != reader.survey.end ||
                    reader.checksum != reader.survey.checksum ||
                    modified != reader.survey.modified;
@@ -435,7 +434,7 @@ void endVerifying(MessageFileReader& reader) {
 void noteChangedWhileRead(Run& run, MessageFileReader& reader) {
   reader.changeNoted = true;
   addNotice(run,
-            outsideText(reader.path) + " changed while it was read: compile "
+            outsideText(reader.foundPath) + " changed while it was read: compile "
                                        "again",
             Notice::kDoubt);
 }
@@ -447,7 +446,7 @@ void noteReadInTwoWays(Run& run, const MessageFileReader& reader) {
   std::string legacy = reader.legacyCoding == Coding::kWindows1252
                            ? "Windows-1252"
                            : "code page 437";
-  std::string text = outsideText(reader.path) + ": texts read in two ways: ";
+  std::string text = outsideText(reader.foundPath) + ": texts read in two ways: ";
   text.append(std::to_string(ways.utf8))
       .append(" as UTF-8 (the first on line ")
       .append(std::to_string(ways.firstUtf8))
@@ -678,14 +677,16 @@ void noteOnLine(Run& run, std::string_view path, std::int64_t line,
 void openMessageFile(Run& run, MessageFileReader& reader,
                      const std::string& baseName) {
   runStep(run, compiler_step::kOpenMessageFile, [&] {
-    std::string fullName = baseName + ".TXT";
-    std::optional<std::string> found = findFile(fullName);
-    if (!found) failMissingFile(fullName);
+    const std::string messageFileName = baseName + ".TXT";
+    std::optional<std::string> foundPath = findFile(messageFileName);
+    if (!foundPath) failMissingFile(messageFileName);
     FileHandle file;
-    if (int error = openForReading(*found, file)) failFile(error, *found);
+    if (int error = openForReading(*foundPath, file)) {
+      failFile(error, *foundPath);
+    }
     reader = MessageFileReader{};
     reader.file = std::move(file);
-    reader.path = *found;
+    reader.foundPath = *foundPath;
   });
 }
 

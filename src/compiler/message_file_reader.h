@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "compiler/utf8_to_cp437.h"
 #include "console/run.h"
@@ -20,8 +21,6 @@
 /// it. A read asks for what fits after the bytes held.
 constexpr std::size_t kReadBlockSize = 4 * 1024;
 
-/// The longest line, in bytes of the text it gives (after any conversion).
-constexpr std::size_t kMaxLineLength = 32750;
 /// The longest line as it may stand in a file that is converted: a UTF-8
 /// character takes at most four bytes and gives at least one.
 constexpr std::size_t kMaxRawLineLength = 4 * kMaxLineLength;
@@ -101,7 +100,7 @@ struct Utf16Decoding {
 /// record is large (it holds a block) and is best kept where it was opened.
 struct MessageFileReader {
   FileHandle file;
-  std::string path;  ///< the name as found on disk
+  std::string foundPath;  ///< the message file as findFile found it
 
   /// Bytes [position, filled) of the bytes read ahead are not yet taken.
   /// They are in block, or in grown once more than a block is held.

@@ -508,7 +508,7 @@ TEST_F(MessageFileReaderTest, OpensTheFileFoundWhateverItsCase) {
   fake::files().addFile("examples/demo.txt", "x\r");
   MessageFileReader reader;
   openMessageFile(run, reader, "examples/DEMO");
-  EXPECT_EQ(reader.path, "examples/demo.txt");
+  EXPECT_EQ(reader.foundPath, "examples/demo.txt");
   EXPECT_EQ(readLine(run, reader), "x");
   closeMessageFile(reader);
 }
@@ -521,8 +521,9 @@ TEST_F(MessageFileReaderTest, OpenFailuresShowTheirScreens) {
     });
   };
   EXPECT_EQ(openMessage("DEMO"), "File non trovato.");
-  EXPECT_EQ(run.notices, std::vector<std::string>{
-                             "DEMO.TXT: No such file or directory in /srv/liste"});
+  EXPECT_EQ(run.notices,
+            std::vector<std::string>{
+                "DEMO.TXT: No such file or directory in /srv/liste"});
   EXPECT_EQ(openMessage(""), "File non trovato.");
   EXPECT_EQ(openMessage("gone/DEMO"), "File non trovato.");
   EXPECT_EQ(openMessage("DE?MO"), "Nome file errato.");

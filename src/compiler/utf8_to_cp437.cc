@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/charset.h"
+#include "base/code_pages.h"
 
 namespace {
 

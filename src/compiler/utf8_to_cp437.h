@@ -2,8 +2,9 @@
 // terminal shows, and the evidence that tells Windows-1252 texts from code
 // page 437 ones.
 //
-// Pure functions of bytes. The code page 437 side is the console's table
-// (cp437ToUtf8), read backwards, so there is one table of the character set.
+// Pure functions of bytes. The code page 437 side is the base's table
+// (base/code_pages.h), searched from the character's side, so there is one
+// table of the character set.
 #pragma once
 
 #include <cstddef>

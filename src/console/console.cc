@@ -62,7 +62,7 @@ std::string tooSmallCause(const Run& run) {
 /// Output that is not a terminal: the rows changed since the last lines,
 /// as plain lines.
 void writeChangedLines(Run& run) {
-  std::string lines = changedLinesOf(run.screen, run.logged);
+  std::string lines = changedLinesOf(run.screen, run.loggedScreen);
   run.logPending = false;
   if (!lines.empty()) writeLines(lines);
 }
@@ -89,13 +89,13 @@ Frame frameOf(const Run& run, Handing handing) {
 /// Hands the terminal a frame when it has anything new for it, and counts
 /// the model as sent (the log looks at it at the next wait).
 void sendFrameHanding(Run& run, Handing handing) {
-  bool changed = run.dirty || run.clearPending;
+  bool changed = run.frameStale || run.clearPending;
   if (changed) run.logPending = true;
   if (run.terminal.outputIsTerminal && !run.screenLent &&
       (changed || run.bellPending || handing != Handing::kKeep)) {
     showFrame(frameOf(run, handing));
   }
-  run.dirty = false;
+  run.frameStale = false;
   run.clearPending = false;
   run.bellPending = false;
   run.lastFlushNs = monotonicNs();
@@ -231,10 +231,10 @@ void setUpConsole(Run& run) {
   run.terminal = takeTerminal();
   run.charset = terminalCharset(run.terminal);
   run.screen = screenFor(run.terminal);
-  run.logged = run.screen;
+  run.loggedScreen = run.screen;
   run.logPending = false;
   run.clearPending = false;
-  run.dirty = false;
+  run.frameStale = false;
   run.lastFlushNs = run.clockOriginNs;
   installSignalFlags();
   run.consoleTaken = true;
@@ -326,7 +326,7 @@ void stopAtDoubts(Run& run, std::string_view imageName) {
   run.screenLent = false;
   takeTerminalAgain();
   run.clearPending = true;
-  run.dirty = true;
+  run.frameStale = true;
 }
 
 void flushScreen(Run& run) {
@@ -363,9 +363,9 @@ void clearScreen(Run& run) {
     // A log gets the rows as they stood just before they are cleared.
     if (!run.terminal.outputIsTerminal) writeChangedLines(run);
     clearModel(run.screen);
-    clearModel(run.logged);
+    clearModel(run.loggedScreen);
     run.clearPending = true;
-    run.dirty = true;
+    run.frameStale = true;
   });
 }
 
@@ -374,7 +374,7 @@ void moveCursor(Run& run, int row, int col) {
     if (!moveModelCursor(run.screen, row, col)) {
       fail(failure::kInvalidArgument, tooSmallCause(run));
     }
-    run.dirty = true;
+    run.frameStale = true;
   });
 }
 
@@ -382,14 +382,14 @@ void writeText(Run& run, std::string_view text) {
   runStep(run, console_step::kWriteText, [&] {
     takeBreakRequest(run);
     writeModel(run.screen, text);
-    run.dirty = run.dirty || !text.empty();
+    run.frameStale = run.frameStale || !text.empty();
   });
 }
 
 void newLine(Run& run) {
   runStep(run, console_step::kNewLine, [&] {
     newLineModel(run.screen);
-    run.dirty = true;
+    run.frameStale = true;
   });
 }
 

@@ -1,9 +1,12 @@
 // The console: the terminal the user sees, its keyboard and its beep.
 //
-// Every operation here that the other subsystems call is one step: it runs
-// its body through runStep (run/run_control.h), so a timeout that fell
-// due is acted on before it and a failure inside it goes to the failure
-// handler.
+// The console operations that the screens are made of (clearScreen,
+// moveCursor, writeText, newLine, beep, pollKey) are one step each: each
+// runs its body through runStep (console/run_control.h), so a timeout that
+// fell due is acted on before it and a failure inside it goes to the
+// failure handler. The rest are what the step frame and the waits
+// themselves call (taking and giving back the terminal, notices, frames,
+// signals) and are no steps; waitAnyKey is a loop of pollKey steps.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "console/run.h"
 #include "console/screen.h"
-#include "base/text.h"
 #include "platform/terminal.h"
 
 /// The smallest terminal the screens fit: their prompts and counters are

@@ -1,4 +1,6 @@
-// The one record of a run, which the run control and the console keep.
+// The run record, the console room's: one record of the run, from the
+// console taken to the console given back, kept by the console's
+// operations (console.h) and the step frame (run_control.h) alike.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include "platform/terminal.h"
 
 /// The 20-second countdown while the tool waits for the terminal. Counts
-/// whole ticks of the PC clock (run/pc_clock.h) of armed time.
+/// whole ticks of the PC clock (base/pc_clock.h) of armed time.
 struct TerminalTimeout {
   unsigned period = 364;
   unsigned remaining = 364;
@@ -44,8 +46,9 @@ enum class OutsideEnd {
   kStopped,  ///< a break request, or a request to end (SIGTERM, SIGHUP)
 };
 
-/// Everything the console keeps for one run, from setUpConsole to
-/// giveConsoleBack. Only the main thread touches it.
+/// The run: what the console shows and has taken, the keys, the failure
+/// handling, the timeout and what is left to say on standard error, from
+/// setUpConsole to giveConsoleBack. Only the main thread touches it.
 struct Run {
   // The terminal as found and what was taken of it.
   TerminalFacts terminal;
@@ -55,12 +58,12 @@ struct Run {
   // The frame: the screen model, and what the next frame must bring.
   Screen screen;
   bool clearPending = false;  ///< a clear must precede the next frame
-  bool dirty = false;         ///< the model changed since the last frame
+  bool frameStale = false;    ///< the model changed since the last frame
   bool bellPending = false;   ///< the next frame rings the bell
   std::int64_t lastFlushNs = 0;
 
   // Output that is not a terminal gets plain lines instead of frames.
-  Screen logged;            ///< the screen as the lines last written had it
+  Screen loggedScreen;      ///< the screen as the lines last written had it
   bool logPending = false;  ///< the model changed since the log looked
 
   // The keyboard.

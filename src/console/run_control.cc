@@ -7,6 +7,7 @@
 
 #include "console/run_control.h"
 
+#include "base/limits.h"
 #include "base/pc_clock.h"
 #include "console/console_steps.h"
 #include "platform/clock.h"
@@ -44,8 +45,8 @@ std::string meaningOf(FailureCode code) {
       return "not enough memory, or the system could not start a thread: "
              "close other programs and run it again";
     case kLineTooLong:
-      return "a line of the message file is longer than 32750 bytes: "
-             "split it";
+      return "a line of the message file is longer than " +
+             std::to_string(kMaxLineLength) + " bytes: split it";
     case kDeviceTimeout:
       return "CTS or DSR of the serial port not asserted: check the cable "
              "and the adapter";
@@ -60,8 +61,9 @@ std::string meaningOf(FailureCode code) {
     case kDeviceUnavailable:
       return "the COM device is not available";
     case kReceiveOverflow:
-      return "more than 256 bytes arrived unasked: is something else "
-             "talking on this line?";
+      return "more than " + std::to_string(kReceiveCapacity) +
+             " bytes arrived unasked: is something else talking on this "
+             "line?";
     default:
       return "the tool knows no cause: report it, with the command line";
   }
@@ -76,14 +78,13 @@ std::string meaningOf(FailureCode code) {
                              " at pgm-ctr:" + numberText(step.number);
   newLineModel(run.screen);
   writeModel(run.screen, report);
-  run.dirty = true;
+  run.frameStale = true;
   const std::string cause = causeOf(failure);
   // The screen failed for the reason already given (a terminal too small
   // for every screen): that line says it all.
   if (cause != run.failureCause) {
-    std::string line =
-        "the error screen could not be shown: \"" + report + "\" instead; " +
-        cause;
+    std::string line = "the error screen could not be shown: \"" + report +
+                       "\" instead; " + cause;
     addNotice(run, line);
     if (run.failureCause.empty()) run.failureCause = line;
   }
@@ -138,7 +139,7 @@ void stepBoundary(Run& run) {
   serviceSignals(run);
   countTicks(run.timeout, currentTick(run));
   actOnExpiry(run);
-  if (run.dirty && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
+  if (run.frameStale && monotonicNs() - run.lastFlushNs >= kFlushIntervalNs) {
     sendFrame(run);
   }
 }

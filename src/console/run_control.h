@@ -26,10 +26,11 @@ enum class Disarm { kNowhere, kAfterBeep, kBeforeKeyWait };
 [[noreturn]] void showLineError(Run& run, std::int64_t lineCount,
                                 std::string_view reason);
 
-/// Puts the failure handler in charge of the failures of every later step:
-/// from here on a failure inside runStep is decided by handleFailure, not
-/// raised further. (Steps are only ever run through runStep, so installing
-/// it amounts to clearing its "already handling" flag.)
+/// Puts the failure handler in charge of the failures of the steps that
+/// follow (handleFailure): a failure inside runStep is then carried out
+/// again (codes 52 and 57, up to kMaxRepetitions times) or explained on
+/// standard error and shown on its error screen, which ends the run; one
+/// that comes while that screen is shown gets the last-resort report.
 void installFailureHandler(Run& run);
 
 void setUpTimeout(Run& run, int seconds);

@@ -128,12 +128,13 @@ std::string plainTextOf(const Screen& screen) {
   return text;
 }
 
-std::string changedLinesOf(const Screen& screen, Screen& logged) {
-  bool sameSize = logged.rows == screen.rows && logged.cols == screen.cols &&
-                  logged.cells.size() == screen.cells.size();
-  if (sameSize && screen.cells == logged.cells) {
-    logged.row = screen.row;
-    logged.col = screen.col;
+std::string changedLinesOf(const Screen& screen, Screen& loggedScreen) {
+  bool sameSize = loggedScreen.rows == screen.rows &&
+                  loggedScreen.cols == screen.cols &&
+                  loggedScreen.cells.size() == screen.cells.size();
+  if (sameSize && screen.cells == loggedScreen.cells) {
+    loggedScreen.row = screen.row;
+    loggedScreen.col = screen.col;
     return {};
   }
   std::string text;
@@ -143,11 +144,11 @@ std::string changedLinesOf(const Screen& screen, Screen& logged) {
     std::size_t start = static_cast<std::size_t>(row - 1) * screen.cols;
     if (sameSize && std::equal(screen.cells.begin() + start,
                                screen.cells.begin() + start + screen.cols,
-                               logged.cells.begin() + start)) {
+                               loggedScreen.cells.begin() + start)) {
       continue;
     }
     text += plainLineOf(rowText(screen, row));
   }
-  logged = screen;
+  loggedScreen = screen;
   return text;
 }

@@ -49,6 +49,6 @@ std::string_view cp437ToUtf8(std::uint8_t byte);
 std::string plainTextOf(const Screen& screen);
 
 /// The lines of plainTextOf for the rows whose text differs from the same
-/// row of `logged` (a row now blank gives no line); `logged` becomes a copy
-/// of `screen`. What a log is sent while the run goes on.
-std::string changedLinesOf(const Screen& screen, Screen& logged);
+/// row of `loggedScreen` (a row now blank gives no line); `loggedScreen`
+/// becomes a copy of `screen`. What a log is sent while the run goes on.
+std::string changedLinesOf(const Screen& screen, Screen& loggedScreen);

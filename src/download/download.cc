@@ -261,11 +261,11 @@ struct OutsideEndsTold {
 
 }  // namespace
 
-void download(Run& run, const std::string& fileName, int port) {
+void download(Run& run, const std::string& baseName, int port) {
   // An image the terminal cannot take is refused before the prompt, so
   // that nothing is sent and the port is never opened.
-  std::vector<std::uint8_t> image = readImageToSend(run, fileName);
-  stopAtDoubts(run, fileName + ".EPR");
+  std::vector<std::uint8_t> image = readImageToSend(run, baseName);
+  stopAtDoubts(run, baseName + ".EPR");
   clearScreen(run);
   newLine(run);
   writeText(run, "Fornire alimentazione al Terminale ZOLMAR ed attendere...");

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "base/pc_clock.h"
 #include "download/port_refusal.h"
 #include "platform/clock.h"
 #include "platform/serial_refusal.h"
-#include "platform/timer_slack.h"
 #include "platform/system_errors.h"
+#include "platform/timer_slack.h"
 
 void receiveByte(ReceiveBuffer& buffer, ReceivedByte byte) {
   if (byte.lineError) buffer.pending = failure::kDeviceIoError;
@@ -116,8 +117,9 @@ void raiseIfGone(SerialLink& link) {
 [[noreturn]] void failReceived(const SerialLink& link, FailureCode code) {
   fail(code,
        link.label + (code == failure::kReceiveOverflow
-                         ? ": more than 256 bytes arrived unasked (is "
-                           "something else talking on this line?)"
+                         ? ": more than " + std::to_string(kReceiveCapacity) +
+                               " bytes arrived unasked (is something else "
+                               "talking on this line?)"
                          : ": what came in had line errors again and again "
                            "(framing errors, breaks or overruns): check the "
                            "cable, and that the terminal sends at 4800 bit/s "

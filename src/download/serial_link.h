@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/limits.h"
 #include "base/pc_clock.h"
 #include "platform/serial.h"
-
-constexpr std::size_t kReceiveCapacity = 256;
 
 /// The receive buffer: a ring of 256 bytes with its read position and
 /// count, and the pending slot that holds the later of the receive problems

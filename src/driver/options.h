@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-/// The scanned command tail; filled once, read-only afterwards.
+/// The scanned command tail: filled by scanOptions, its name then made the
+/// one the files know (the run sequence's optionsOf), read-only afterwards.
 struct RunOptions {
   bool doCompile = false;
   bool port1 = false;
@@ -14,7 +15,11 @@ struct RunOptions {
   bool port3 = false;
   bool port4 = false;
   std::int16_t lastOptionPos = -2;  ///< 1-based, of the right-most option
-  std::string fileName;             ///< as typed, extension and all
+  /// The name after the right-most option: as typed, letter case and an
+  /// extension typed with it kept, until the run sequence takes off the
+  /// quotes cmd leaves in it (withoutShellQuotes). The stages get its base
+  /// name (typedBaseName), which may lose that extension.
+  std::string fileName;
 };
 
 /// What follows the program name, leading spaces removed: the command line

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "compiler/compile.h"
 #include "console/run_control.h"
-#include "base/text.h"
 #include "download/download.h"
 #include "download/port_refusal.h"
 #include "driver/driver_steps.h"
@@ -70,7 +70,8 @@ void noteBlankNamedPortVariables(Run& run) {
   }
 }
 
-/// The options of the tail, with the name as the files know it.
+/// The options of the tail, the name without the quotes that cmd leaves in
+/// it (withoutShellQuotes), as the files know it.
 std::optional<RunOptions> optionsOf(std::string_view tail) {
   std::optional<RunOptions> options = scanOptions(tail);
   if (options) {
@@ -80,26 +81,26 @@ std::optional<RunOptions> optionsOf(std::string_view tail) {
   return options;
 }
 
-/// The file the first stage reads: NAME.TXT for a compile, NAME.EPR for
-/// a download alone.
-std::string firstFileOf(const RunOptions& options, const std::string& name) {
-  return name + (options.doCompile ? ".TXT" : ".EPR");
+/// The extension of the file the first stage reads: NAME.TXT for a
+/// compile, NAME.EPR for a download alone.
+std::string_view firstExtensionOf(const RunOptions& options) {
+  return options.doCompile ? ".TXT" : ".EPR";
 }
 
-/// The base name the stages use (typedBaseName): the first stage reads
-/// NAME.TXT for a compile, NAME.EPR for a download alone.
+/// The base name the stages are given: the name typed, less an extension
+/// typed with it where typedBaseName takes it off.
 std::string baseNameOf(Run& run, const RunOptions& options) {
   if (!withoutExtension(options.fileName)) return options.fileName;
   return runStep(run, driver_step::kFindBaseName, [&] {
-    return typedBaseName(options.fileName, options.doCompile ? ".TXT" : ".EPR");
+    return typedBaseName(options.fileName, firstExtensionOf(options));
   });
 }
 
-/// The file as found, or nothing; a folder that cannot be looked into
-/// counts as holding nothing.
-std::optional<std::string> foundQuietly(const std::string& fullName) {
+/// The path of the file asked for as found, or nothing; a folder that
+/// cannot be looked into counts as holding nothing.
+std::optional<std::string> foundQuietly(const std::string& askedName) {
   try {
-    return findFile(fullName);
+    return findFile(askedName);
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -111,15 +112,17 @@ std::optional<std::string> foundQuietly(const std::string& fullName) {
 std::string otherFileAdvice(const RunOptions& options,
                             const std::string& baseName) {
   if (!options.doCompile) {
-    const std::optional<std::string> found = foundQuietly(baseName + ".TXT");
-    if (!found) return "";
-    return "; " + finalComponentOf(*found) +
+    const std::optional<std::string> messageFilePath =
+        foundQuietly(baseName + ".TXT");
+    if (!messageFilePath) return "";
+    return "; " + finalComponentOf(*messageFilePath) +
            " is there: add /C to compile it first";
   }
   if (chosenPort(options) == 0) return "";
-  const std::optional<std::string> found = foundQuietly(baseName + ".EPR");
-  if (!found) return "";
-  return "; " + finalComponentOf(*found) +
+  const std::optional<std::string> imageFilePath =
+      foundQuietly(baseName + ".EPR");
+  if (!imageFilePath) return "";
+  return "; " + finalComponentOf(*imageFilePath) +
          " is there: leave out /C to download it as it is";
 }
 
@@ -130,12 +133,13 @@ std::string otherFileAdvice(const RunOptions& options,
 /// of the pair. The failure is the one the stage would raise.
 void checkFirstFile(Run& run, std::string_view tail, const RunOptions& options,
                     const std::string& baseName) {
-  const std::string firstFile = firstFileOf(options, baseName);
+  const std::string firstFileName =
+      baseName + std::string(firstExtensionOf(options));
   runStep(run, driver_step::kLookForOptionsAfterName, [&] {
     try {
-      if (findFile(firstFile)) return;
-      fail(failure::kFileNotFound,
-           missingFileCause(firstFile) + otherFileAdvice(options, baseName));
+      if (findFile(firstFileName)) return;
+      fail(failure::kFileNotFound, missingFileCause(firstFileName) +
+                                       otherFileAdvice(options, baseName));
     } catch (Failure& failed) {
       // Caught only to be raised on with a cause that says more.
       if (failed.code != failure::kFileNotFound &&

@@ -5,11 +5,11 @@
 #include <optional>
 #include <span>
 
-#include "base/text.h"
 #include "base/failure.h"
+#include "base/text.h"
+#include "console/screen.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
-#include "console/screen.h"
 #include "image/image.h"
 #include "image/image_listing.h"
 #include "platform/files.h"
@@ -26,7 +26,7 @@ std::string firstLine(const ImageFile& image, MessageCoding coding) {
   std::string_view declared =
       coding == MessageCoding::kUtf8 ? "utf-8" : "cp437";
   return "' coding: " + std::string(declared) + "; image " +
-         outsideText(image.path) + " as a message file, by zolmar-dump";
+         outsideText(image.foundPath) + " as a message file, by zolmar-dump";
 }
 
 /// The first message whose text holds 0xFF (the no-break space), or -1.
@@ -222,13 +222,6 @@ std::vector<std::string> messageLinesOf(const ImageFile& image) {
   return std::move(file.lines);
 }
 
-/// The image file for what the user typed, as the tool forms it: the name
-/// with ".EPR" added, but without its own ".EPR" or ".TXT" (in any letter
-/// case) when no file of the name as typed is there.
-std::string imageFileName(const std::string& name) {
-  return typedBaseName(name, ".EPR") + ".EPR";
-}
-
 /// The command line, read.
 struct DumpCommand {
   bool help = false;
@@ -237,8 +230,8 @@ struct DumpCommand {
   MessageCoding coding = MessageCoding::kUtf8;
   std::string outputFile;  ///< empty for standard output
   bool diff = false;
-  std::vector<std::string> names;
-  std::string error;  ///< empty when the command line was good
+  std::vector<std::string> names;  ///< the image files, as typed
+  std::string error;               ///< empty when the command line was good
 };
 
 /// Takes the option at `args[i]`, and the file name after --output and
@@ -301,11 +294,11 @@ DumpCommand parseCommand(const std::vector<std::string>& args) {
 /// Reads every named image, or says which could not be read.
 bool readImages(const DumpCommand& command, std::vector<ImageFile>& images,
                 DumpResult& result) {
-  for (const std::string& name : command.names) {
+  for (const std::string& typedName : command.names) {
     try {
-      images.push_back(readImage(name));
+      images.push_back(readImage(typedName));
     } catch (const Failure& failure) {
-      std::string cause = failure.cause.empty() ? name : failure.cause;
+      std::string cause = failure.cause.empty() ? typedName : failure.cause;
       result.diagnostics.push_back("cannot read " + outsideText(cause) +
                                    " (code " + std::to_string(failure.code) +
                                    ")");
@@ -365,12 +358,14 @@ void lookInside(const ImageFile& image, const DumpCommand& command, Charset set,
     return;
   }
   for (const ImageFault& fault : faults) {
-    result.diagnostics.push_back(outsideText(image.path) + ": " + fault.what);
+    result.diagnostics.push_back(outsideText(image.foundPath) + ": " +
+                                 fault.what);
   }
   int noBreakSpace = noBreakSpaceMessage(image);
   if (command.coding == MessageCoding::kUtf8 && noBreakSpace >= 0) {
     result.diagnostics.push_back(
-        outsideText(image.path) + ": message " + std::to_string(noBreakSpace) +
+        outsideText(image.foundPath) + ": message " +
+        std::to_string(noBreakSpace) +
         " holds 0xFF (a no-break space), which only a code page 437 message "
         "file can say: written in code page 437");
   }
@@ -385,7 +380,7 @@ std::vector<ImageFault> faultsOf(const ImageFile& image) {
 
 std::string listing(const ImageFile& image, Charset set) {
   const Bytes bytes(image.bytes);
-  std::string out = "Image file: " + outsideText(image.path) + "\n";
+  std::string out = "Image file: " + outsideText(image.foundPath) + "\n";
   out += "Slave: " + valueText(headerByte(bytes, kSlaveByte)) + "\n";
   out += "Pages: " + valueText(headerByte(bytes, kPageCountByte)) + "\n";
   out += "Bytes sent: " + std::to_string(downloadLength(bytes)) + "\n";
@@ -436,8 +431,8 @@ std::string differences(const ImageFile& before, const ImageFile& after,
   return out + differingMessages(a, b, set);
 }
 
-ImageFile readImage(const std::string& name) {
-  return readImageFileNamed(imageFileName(name));
+ImageFile readImage(const std::string& typedName) {
+  return readImageFile(typedBaseName(typedName, ".EPR"));
 }
 
 std::string_view dumpUsage() {

@@ -48,10 +48,11 @@ std::string messageFileShown(const ImageFile& image, MessageCoding asked,
 std::string differences(const ImageFile& before, const ImageFile& after,
                         Charset set);
 
-/// Reads the image file the user named: the name with or without ".EPR",
-/// formed and looked up as the tool forms and looks up its image file.
-/// Raises the file's failure code with its cause.
-ImageFile readImage(const std::string& name);
+/// Reads the image file the user named, `typedName` with or without ".EPR"
+/// (or ".TXT"), as the tool reads its own: the base name of what was typed
+/// (typedBaseName), then readImageFile. Raises the file's failure code with
+/// its cause.
+ImageFile readImage(const std::string& typedName);
 
 /// What one run of zolmar-dump prints and how it ends.
 struct DumpResult {

@@ -31,7 +31,7 @@ Bytes imageOf(int pages, int slave,
 
 ImageFile fileOf(Bytes bytes) {
   ImageFile file;
-  file.path = "DEMO.EPR";
+  file.foundPath = "DEMO.EPR";
   file.bytes = std::move(bytes);
   return file;
 }
@@ -130,7 +130,7 @@ TEST(MessageFileTest, ANoBreakSpaceIsWrittenInCodePage437) {
 
 TEST(MessageFileTest, NameCannotStartALineOfItsOwn) {
   ImageFile file = fileOf(imageOf(1, 1));
-  file.path = "evil\r\n1 >x\x1A.EPR";
+  file.foundPath = "evil\r\n1 >x\x1A.EPR";
   std::vector<std::string> lines = linesOf(messageFileOf(file));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
@@ -388,7 +388,8 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
   };
   for (const Case& c : std::vector<Case>{
            {{"NONE"},
-            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "cannot read NONE.EPR: No such file or directory in /srv/liste "
+            "(code "
             "53)"},
            {{"gone/DEMO"},
             "cannot read gone/: No such file or directory (code 76)"},
@@ -396,7 +397,8 @@ TEST_F(DumpRunTest, FileThatCannotBeReadGivesItsCause) {
             "cannot read DE*.EPR: a file name may not hold * or ? (code 64)"},
            {{"FOLDER"}, "cannot read FOLDER.EPR: Is a directory (code 75)"},
            {{"--diff", "DEMO", "NONE"},
-            "cannot read NONE.EPR: No such file or directory in /srv/liste (code "
+            "cannot read NONE.EPR: No such file or directory in /srv/liste "
+            "(code "
             "53)"},
        }) {
     DumpResult result = dump(c.args);

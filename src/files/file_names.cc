@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "files/file_failures.h"
 #include "files/paths.h"
-#include "base/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -21,21 +21,22 @@ bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 /// spelling alone, on Windows any letter case, spelled as the folder holds
 /// it. Nothing when the folder holds no such name; its refusal (76 for a
 /// missing folder) otherwise.
-std::optional<std::string> lookUpFile(const std::string& path) {
+std::optional<std::string> lookUpFile(const std::string& askedName) {
   std::string spelled;
-  int error = lookUpName(path, spelled);
-  if (error == 0) return folderPrefixOf(path) + spelled;
-  if (fileFailureAt(error, path) == failure::kFileNotFound) return std::nullopt;
-  failFile(error, path);
+  int error = lookUpName(askedName, spelled);
+  if (error == 0) return folderPrefixOf(askedName) + spelled;
+  if (fileFailureAt(error, askedName) == failure::kFileNotFound)
+    return std::nullopt;
+  failFile(error, askedName);
 }
 
 /// A name that no folder can hold (longer than the system allows) is not
 /// missing but wrong, 64; the system's own look-up of it says so.
-void refuseBadName(const std::string& path) {
+void refuseBadName(const std::string& askedName) {
   std::string spelled;
-  int error = lookUpName(path, spelled);
+  int error = lookUpName(askedName, spelled);
   if (error != 0 && fileFailureCode(error) == failure::kBadFileName) {
-    failFile(error, path);
+    failFile(error, askedName);
   }
 }
 
@@ -58,24 +59,25 @@ bool allDigits(std::string_view text) {
 constexpr std::string_view kTemporaryStart = ".zolmar-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 
-/// A name of the folder that is `name` with one extension more, in any
+/// A name in the folder that is the asked name with one extension more, in any
 /// ASCII letter case ("Linea4.txt.txt" for "Linea4.TXT"), the first in byte
 /// order; nothing when there is none or the folder cannot be listed.
-std::optional<std::string> nameWithOneMoreExtension(const std::string& path) {
-  const std::string folder = folderPrefixOf(path);
-  const std::string name = finalComponentOf(path);
+std::optional<std::string> nameWithOneMoreExtension(
+    const std::string& askedName) {
+  const std::string folder = folderPrefixOf(askedName);
+  const std::string name = finalComponentOf(askedName);
   std::vector<std::string> names;
   if (listFolder(folder.empty() ? "." : folder, names) != 0) {
     return std::nullopt;
   }
   std::optional<std::string> first;
-  for (const std::string& found : names) {
-    const bool longer = found.size() > name.size() + 1 &&
-                        found[name.size()] == '.' &&
-                        found.find('.', name.size() + 1) == std::string::npos;
-    if (longer && equalIgnoringCase(found.substr(0, name.size()), name) &&
-        (!first || found < *first)) {
-      first = found;
+  for (const std::string& listed : names) {
+    const bool longer = listed.size() > name.size() + 1 &&
+                        listed[name.size()] == '.' &&
+                        listed.find('.', name.size() + 1) == std::string::npos;
+    if (longer && equalIgnoringCase(listed.substr(0, name.size()), name) &&
+        (!first || listed < *first)) {
+      first = listed;
     }
   }
   return first;
@@ -95,51 +97,52 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> pickName(const std::vector<std::string>& names,
-                                    const std::string& wanted) {
+                                    const std::string& askedName) {
   std::optional<std::string> best;
   for (const std::string& name : names) {
-    if (name == wanted) return name;
-    if (equalIgnoringCase(name, wanted) && (!best || name < *best)) {
+    if (name == askedName) return name;
+    if (equalIgnoringCase(name, askedName) && (!best || name < *best)) {
       best = name;
     }
   }
   return best;
 }
 
-std::optional<std::string> findFile(const std::string& fullName) {
-  if (hasWildcard(fullName)) {
+std::optional<std::string> findFile(const std::string& askedName) {
+  if (hasWildcard(askedName)) {
     fail(failure::kBadFileName,
-         outsideText(fullName) + ": a file name may not hold * or ?");
+         outsideText(askedName) + ": a file name may not hold * or ?");
   }
   // Windows finds every letter case itself, and knows its own rules of
   // case (beyond ASCII) better than a comparison here would.
-  if (lookUpIgnoresCase()) return lookUpFile(fullName);
-  std::string prefix = folderPrefixOf(fullName);
+  if (lookUpIgnoresCase()) return lookUpFile(askedName);
+  std::string prefix = folderPrefixOf(askedName);
   std::string folder = prefix.empty() ? "." : prefix;
   std::vector<std::string> names;
   if (int error = listFolder(folder, names)) {
     // A folder that may be passed through but not read (mode --x): only the
     // name as typed can be looked for there.
-    if (error == EACCES || error == EPERM) return lookUpFile(fullName);
+    if (error == EACCES || error == EPERM) return lookUpFile(askedName);
     // The folder itself is the thing missing here.
     fail(error == ENOENT ? failure::kPathNotFound : fileFailureCode(error),
          fileCause(folder, error));
   }
-  std::optional<std::string> name = pickName(names, finalComponentOf(fullName));
+  std::optional<std::string> name =
+      pickName(names, finalComponentOf(askedName));
   if (!name) {
-    refuseBadName(fullName);
+    refuseBadName(askedName);
     return std::nullopt;
   }
   return prefix + *name;
 }
 
-std::string missingFileCause(const std::string& fullName) {
-  std::string cause = fileCause(fullName, ENOENT);
+std::string missingFileCause(const std::string& askedName) {
+  std::string cause = fileCause(askedName, ENOENT);
   std::string folder;
-  if (absolutePath(folderPrefixOf(fullName), folder) == 0) {
+  if (absolutePath(folderPrefixOf(askedName), folder) == 0) {
     cause += " in " + folder;
   }
-  if (std::optional<std::string> near = nameWithOneMoreExtension(fullName)) {
+  if (std::optional<std::string> near = nameWithOneMoreExtension(askedName)) {
     cause += "; " + *near + " is there";
     if (lastExtensionHidden()) {
       cause += ": Explorer hides its last extension; rename it";
@@ -148,14 +151,14 @@ std::string missingFileCause(const std::string& fullName) {
   return cause;
 }
 
-void failMissingFile(const std::string& fullName) {
-  fail(failure::kFileNotFound, missingFileCause(fullName));
+void failMissingFile(const std::string& askedName) {
+  fail(failure::kFileNotFound, missingFileCause(askedName));
 }
 
-std::string imageNameLike(const std::string& messageFile) {
-  if (messageFile.size() < 4) return messageFile + ".EPR";
-  std::string stem = messageFile.substr(0, messageFile.size() - 4);
-  std::string extension = messageFile.substr(messageFile.size() - 4);
+std::string imageNameLike(const std::string& messageFileName) {
+  if (messageFileName.size() < 4) return messageFileName + ".EPR";
+  std::string stem = messageFileName.substr(0, messageFileName.size() - 4);
+  std::string extension = messageFileName.substr(messageFileName.size() - 4);
   const std::string epr = ".EPR";
   std::string result = stem;
   for (std::size_t i = 0; i < epr.size(); ++i) {

@@ -16,11 +16,12 @@ bool hasWildcard(std::string_view name);
 /// True when the texts are equal once a to z are taken as A to Z.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
-/// Of the names in a folder, the one that is `wanted`: the exact spelling
-/// when it is there, else the first in byte order that differs from it in
-/// ASCII letter case only. Nothing when none does.
+/// Of the names in a folder, the one that is `askedName` (a name without a
+/// folder): the exact spelling when it is there, else the first in byte
+/// order that differs from it in ASCII letter case only. Nothing when none
+/// does.
 std::optional<std::string> pickName(const std::vector<std::string>& names,
-                                    const std::string& wanted);
+                                    const std::string& askedName);
 
 /// The name without a final ".TXT" or ".EPR" in any letter case, or nothing
 /// when it ends in neither.
@@ -34,14 +35,15 @@ std::optional<std::string> withoutExtension(std::string_view name);
 std::string typedBaseName(const std::string& typed,
                           std::string_view firstExtension);
 
-/// The path of the existing file whose name is `fullName` without regard to
-/// letter case, or nothing. Where the system finds names in any case itself
-/// (Windows) its look-up decides; elsewhere the folder's names are compared
-/// as pickName does, and in a folder that this user may not list, only the
-/// exact name is looked for. Raises 64 for a wildcard and the folder's
-/// own refusal (76 for a missing folder) when its folder cannot be listed
-/// for any other reason.
-std::optional<std::string> findFile(const std::string& fullName);
+/// The path of the existing file whose name is `askedName` (a base name and
+/// its extension, with any folder before it) without regard to letter
+/// case, spelled as the folder holds it; or nothing. Where the system finds
+/// names in any case itself (Windows) its look-up decides; elsewhere the
+/// folder's names are compared as pickName does, and in a folder that this user
+/// may not list, only the exact name is looked for. Raises 64 for a wildcard
+/// and the folder's own refusal (76 for a missing folder) when its folder
+/// cannot be listed for any other reason.
+std::optional<std::string> findFile(const std::string& askedName);
 
 /// The cause of a file that findFile did not find: its name, what the
 /// system says, and the folder that was searched, from the root
@@ -49,15 +51,16 @@ std::optional<std::string> findFile(const std::string& fullName);
 /// folder holds the name with one extension more, which the file manager
 /// may show as the name itself, that file ("; Linea4.txt.txt is there",
 /// where Explorer hides it with what to do).
-std::string missingFileCause(const std::string& fullName);
+std::string missingFileCause(const std::string& askedName);
 
 /// Raises 53, file not found, with missingFileCause.
-[[noreturn]] void failMissingFile(const std::string& fullName);
+[[noreturn]] void failMissingFile(const std::string& askedName);
 
-/// The name for a new image file next to a message file found as
-/// `messageFile` (a path ending in ".TXT" in any letter case): its stem, then
-/// ".EPR" with each letter in the case of the matching letter of ".TXT".
-std::string imageNameLike(const std::string& messageFile);
+/// The name for a new image file beside the message file of the name
+/// `messageFileName` as found (ending in ".TXT" in any letter case): its
+/// stem, then ".EPR" with each letter in the case of the matching letter of
+/// ".TXT".
+std::string imageNameLike(const std::string& messageFileName);
 
 /// The name of the temporary file that process `processId` writes a new
 /// image named `imageName` into, next to it: ".zolmar-PID-HASH.tmp", HASH

@@ -83,7 +83,8 @@ std::optional<ImageFault> slaveFault(Bytes bytes) {
   std::optional<int> slave = headerByte(bytes, kSlaveByte);
   if (!slave || (*slave >= 1 && *slave <= kMaxSlave)) return std::nullopt;
   return ImageFault{ImageFaultKind::kSlave, -1,
-                    "slave " + std::to_string(*slave) + ", not 1 to 31"};
+                    "slave " + std::to_string(*slave) + ", not 1 to " +
+                        std::to_string(kMaxSlave)};
 }
 
 /// Names the first reserved byte that is not 0xFF.

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "console/console.h"
 #include "console/run_control.h"
 #include "files/file_failures.h"
 #include "files/file_names.h"
 #include "files/paths.h"
-#include "base/text.h"
 #include "image/image_check.h"
 #include "image/image_steps.h"
 #include "platform/clock.h"
@@ -42,18 +42,18 @@ constexpr std::int64_t kOldTemporaryAgeNs = 3600LL * 1'000'000'000;
 /// file as the system spelled it, whatever its letters: the name typed was
 /// matched to it by the system's rules of case, which on Windows go beyond
 /// ASCII ("CITTÀ" finds "Città.TXT" and writes "Città.EPR").
-ImageTarget findTarget(const std::string& fullName,
-                       const std::string& messageFile) {
-  std::optional<std::string> found = findFile(fullName);
-  if (!found) {
-    return ImageTarget{
-        folderPrefixOf(fullName) + imageNameLike(finalComponentOf(messageFile)),
-        false, 0};
+ImageTarget findTarget(const std::string& imageFileName,
+                       const std::string& messageFilePath) {
+  std::optional<std::string> foundPath = findFile(imageFileName);
+  if (!foundPath) {
+    return ImageTarget{folderPrefixOf(imageFileName) +
+                           imageNameLike(finalComponentOf(messageFilePath)),
+                       false, 0};
   }
   // Through a symbolic link the file it leads to is the image file: that
   // one is checked and replaced, and the link stays.
   std::string real;
-  if (int error = resolveLinks(*found, real)) failFile(error, *found);
+  if (int error = resolveLinks(*foundPath, real)) failFile(error, *foundPath);
   PathFacts facts;
   if (int error = statPath(real, facts)) failFile(error, real);
   if (!facts.exists) return ImageTarget{real, false, 0};
@@ -256,10 +256,12 @@ void writeInPlace(Run& run, const ImageTarget& target,
                     std::to_string(kImageSize) + " bytes written");
   }
   if (error) {
-    failInPlace(fileFailureAt(error, target.path), target, systemErrorText(error));
+    failInPlace(fileFailureAt(error, target.path), target,
+                systemErrorText(error));
   }
   if (int error = syncFile(file)) {
-    failInPlace(fileFailureAt(error, target.path), target, systemErrorText(error));
+    failInPlace(fileFailureAt(error, target.path), target,
+                systemErrorText(error));
   }
   addNotice(run, target.path +
                      " was written in place, not replaced in one "
@@ -325,11 +327,6 @@ void replaceTarget(Run& run, const ImageTarget& target,
   });
 }
 
-ImageFile readFoundImageFile(Run& run, const std::string& baseName) {
-  return runStep(run, image_step::kReadImageFile,
-                 [&] { return readImageFileNamed(baseName + ".EPR"); });
-}
-
 /// "X.EPR: page count 0, not 1 to 112; nothing sent", every fault that
 /// stops a download named; empty when there is none.
 std::string unsendableCause(const ImageFile& image) {
@@ -338,23 +335,23 @@ std::string unsendableCause(const ImageFile& image) {
     if (stopsDownload(fault)) faults += fault.what + "; ";
   }
   if (faults.empty()) return "";
-  return image.path + ": " + faults + "nothing sent";
+  return image.foundPath + ": " + faults + "nothing sent";
 }
 
 /// A file as found and when it was last modified.
 struct FileTime {
-  std::string path;
+  std::string foundPath;
   std::int64_t modifiedNs = 0;
 };
 
 /// Nothing when the file is not there or the system will not say.
-std::optional<FileTime> modificationOf(const std::string& fullName) {
-  std::optional<std::string> found = findFile(fullName);
+std::optional<FileTime> modificationOf(const std::string& askedName) {
+  std::optional<std::string> foundPath = findFile(askedName);
   FileTime file;
-  if (!found || modificationTime(*found, file.modifiedNs) != 0) {
+  if (!foundPath || modificationTime(*foundPath, file.modifiedNs) != 0) {
     return std::nullopt;
   }
-  file.path = *found;
+  file.foundPath = *foundPath;
   return file;
 }
 
@@ -362,21 +359,18 @@ std::optional<FileTime> modificationOf(const std::string& fullName) {
 
 void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
-                    const std::string& messageFile) {
-  std::string fullName = baseName + ".EPR";
+                    const std::string& messageFilePath) {
+  const std::string imageFileName = baseName + ".EPR";
   ImageTarget target = runStep(run, image_step::kFindTarget, [&] {
-    return findTarget(fullName, messageFile);
+    return findTarget(imageFileName, messageFilePath);
   });
   replaceTarget(run, target, image);
 }
 
-std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName) {
-  return readFoundImageFile(run, baseName).bytes;
-}
-
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName) {
-  ImageFile image = readFoundImageFile(run, baseName);
+  ImageFile image = runStep(run, image_step::kReadImageFile,
+                            [&] { return readImageFile(baseName); });
   runStep(run, image_step::kCheckImageToSend, [&] {
     std::string cause = unsendableCause(image);
     if (!cause.empty()) fail(failure::kInvalidArgument, cause);
@@ -391,8 +385,8 @@ void noteImageOlderThanMessageFile(Run& run, const std::string& baseName) {
       std::optional<FileTime> source = modificationOf(baseName + ".TXT");
       if (!image || !source || image->modifiedNs >= source->modifiedNs) return;
       addNotice(run,
-                outsideText(image->path) + " is older than " +
-                    outsideText(source->path) +
+                outsideText(image->foundPath) + " is older than " +
+                    outsideText(source->foundPath) +
                     ": the download sends the older image (add /C to "
                     "compile first)",
                 Notice::kDoubt);

@@ -1,5 +1,6 @@
-// The image file, the base name followed by ".EPR": written whole or not
-// at all, and read, by zolmar and zolmar-dump alike.
+// The image file, the base name followed by ".EPR", in the steps of a run:
+// written whole or not at all, read for a download (through readImageFile,
+// image/image_reading.h, the one reading that zolmar-dump uses too).
 #pragma once
 
 #include <cstdint>
@@ -16,21 +17,17 @@ struct Run;
 /// the earlier image file exactly as it was; on the way it removes what
 /// killed runs left of the image's temporaries. Where the folder takes no
 /// new file but the old image may be written, that is written in place,
-/// with a notice that it was not replaced in one step. `messageFile` is the message
-/// file of the base name as found (findFile), whose name, in the letter
-/// case the folder holds it, a new image file takes. A step.
+/// with a notice that it was not replaced in one step. `messageFilePath` is
+/// the message file of the base name as findFile found it, whose name, in
+/// the letter case the folder holds it, a new image file takes. A step.
 void writeImageFile(Run& run, const EpromImage& image,
                     const std::string& baseName,
-                    const std::string& messageFile);
+                    const std::string& messageFilePath);
 
-/// The first 28672 bytes of the image file, or the whole file when it is
-/// shorter. Opens it for reading only; never creates a file. A step.
-std::vector<std::uint8_t> readImageFile(Run& run, const std::string& baseName);
-
-/// The image file read as readImageFile reads it, for a download: one that
-/// the terminal cannot take (image/image_check.h: stopsDownload) fails
-/// with 5, its cause naming the file and every such fault, so that nothing
-/// is sent. A step.
+/// The image file read by readImageFile (image/image_reading.h), for a
+/// download: one that the terminal cannot take (image/image_check.h:
+/// stopsDownload) fails with 5, its cause naming the file and every such
+/// fault, so that nothing is sent. A step.
 std::vector<std::uint8_t> readImageToSend(Run& run,
                                           const std::string& baseName);
 

@@ -168,7 +168,7 @@ TEST_F(ImageFileTest, AFifoDeviceOrSocketIsNeitherReadNorReplaced) {
     SCOPED_TRACE(c.cause);
     fake::resetFiles();
     fake::files().addSpecial("DEMO.EPR", c.special);
-    EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+    EXPECT_EQ(endingMessage([&] { readImageToSend(run, "DEMO"); }),
               "Errore fatale (75)");
     EXPECT_EQ(causes(), c.cause);
     EXPECT_EQ(writeMessage("DEMO"), "Errore fatale (75)");
@@ -178,7 +178,7 @@ TEST_F(ImageFileTest, AFifoDeviceOrSocketIsNeitherReadNorReplaced) {
   }
   fake::resetFiles();
   fake::files().addFolder("DEMO.EPR");
-  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+  EXPECT_EQ(endingMessage([&] { readImageToSend(run, "DEMO"); }),
             "Errore fatale (75)");
   EXPECT_EQ(causes(), "DEMO.EPR: Is a directory\n");
 }
@@ -499,21 +499,21 @@ TEST_F(ImageFileTest, ReadGivesTheFirst28672BytesOfTheFileFound) {
   longer.resize(30000, 0x55);
   fake::files().addFile("demo.Epr", longer);
   fake::files().readChunk = 1000;  // the system may hand out less than asked
-  EXPECT_EQ(readImageFile(run, "DEMO"), bytesOf(sampleImage()));
+  EXPECT_EQ(readImageFile("DEMO").bytes, bytesOf(sampleImage()));
 }
 
 TEST_F(ImageFileTest, ShortAndEmptyFilesAreReadAsTheyAre) {
   fake::files().addFile("SHORT.EPR", Bytes(1000, 0x42));
   fake::files().addFile("EMPTY.EPR", "");
-  EXPECT_EQ(readImageFile(run, "SHORT"), Bytes(1000, 0x42));
-  EXPECT_EQ(readImageFile(run, "EMPTY"), Bytes{});
+  EXPECT_EQ(readImageFile("SHORT").bytes, Bytes(1000, 0x42));
+  EXPECT_EQ(readImageFile("EMPTY").bytes, Bytes{});
 }
 
 TEST_F(ImageFileTest, ReadingAMissingFileFails53AndCreatesNothing) {
-  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+  EXPECT_EQ(endingMessage([&] { readImageToSend(run, "DEMO"); }),
             "File non trovato.");
   EXPECT_EQ(causes(), "DEMO.EPR: No such file or directory in /srv/liste\n");
-  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DE?MO"); }),
+  EXPECT_EQ(endingMessage([&] { readImageToSend(run, "DE?MO"); }),
             "Nome file errato.");
   EXPECT_EQ(fake::files().namesIn("."), std::vector<std::string>{});
   EXPECT_EQ(fake::files().callsOf(fake::Op::kCreateExclusive), 0);
@@ -522,14 +522,14 @@ TEST_F(ImageFileTest, ReadingAMissingFileFails53AndCreatesNothing) {
 TEST_F(ImageFileTest, ReadRefusalGivesItsCode) {
   fake::files().addFile("DEMO.EPR", "x");
   fake::files().failNext(fake::Op::kRead, EIO);
-  EXPECT_EQ(endingMessage([&] { readImageFile(run, "DEMO"); }),
+  EXPECT_EQ(endingMessage([&] { readImageToSend(run, "DEMO"); }),
             "Errore fatale (72)");
   EXPECT_EQ(causes(), "DEMO.EPR: Input/output error\n");
 }
 
 TEST_F(ImageFileTest, WrittenImageReadsBackTheSame) {
   writeImageFile(run, sampleImage(), "DEMO", "DEMO.TXT");
-  EXPECT_EQ(readImageFile(run, "demo"), bytesOf(sampleImage()));
+  EXPECT_EQ(readImageFile("demo").bytes, bytesOf(sampleImage()));
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include "image/image.h"
 #include "platform/files.h"
 
-ImageFile readImageFileNamed(const std::string& fullName) {
-  std::optional<std::string> found = findFile(fullName);
-  if (!found) failMissingFile(fullName);
+ImageFile readImageFile(const std::string& baseName) {
+  const std::string imageFileName = baseName + ".EPR";
+  std::optional<std::string> foundPath = findFile(imageFileName);
+  if (!foundPath) failMissingFile(imageFileName);
   FileHandle file;
-  if (int error = openForReading(*found, file)) failFile(error, *found);
+  if (int error = openForReading(*foundPath, file)) {
+    failFile(error, *foundPath);
+  }
   // One byte more than an image tells a longer file, without reading a
   // file that never ends.
   std::vector<std::uint8_t> bytes(kImageSize + 1);
@@ -22,13 +25,13 @@ ImageFile readImageFileNamed(const std::string& fullName) {
     std::size_t got = 0;
     if (int error =
             readSome(file, bytes.data() + have, bytes.size() - have, got)) {
-      failFile(error, *found);
+      failFile(error, *foundPath);
     }
     if (got == 0) break;
     have += got;
   }
   ImageFile image;
-  image.path = *found;
+  image.foundPath = *foundPath;
   image.longer = have > kImageSize;
   bytes.resize(std::min(have, kImageSize));
   image.bytes = std::move(bytes);

@@ -1,5 +1,6 @@
-// The one reading of an image file, for zolmar and zolmar-dump alike. It
-// needs no run, so zolmar-dump takes it without the console.
+// The one reading of an image file, for zolmar's download stage and
+// zolmar-dump alike. It needs no run, so zolmar-dump takes it without the
+// console; the download stage reads it in a step of its run.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,14 @@
 
 /// An image file as read.
 struct ImageFile {
-  std::string path;                 ///< the name as found
+  std::string foundPath;            ///< the file as findFile found it
   std::vector<std::uint8_t> bytes;  ///< its first 28672 bytes, or all of it
   bool longer = false;              ///< the file has more bytes after them
 };
 
-/// Reads the image file `fullName`, found as findFile finds it: opens it
-/// for reading only and never creates a file. Raises the file's failure
-/// code with its cause.
-ImageFile readImageFileNamed(const std::string& fullName);
+/// Reads the image file, the base name followed by ".EPR", found as
+/// findFile finds it: its first 28672 bytes, or the whole file when it is
+/// shorter, down to none. Opens it for reading only and never creates a
+/// file. Raises the file's failure code with its cause (53 for a missing
+/// one).
+ImageFile readImageFile(const std::string& baseName);

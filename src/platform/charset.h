@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,27 +18,6 @@ enum class Charset { kUtf8, kLatin1, kLatin9, kAscii };
 /// case, with or without the dash) kUtf8, ISO-8859-1 kLatin1, ISO-8859-15
 /// kLatin9, anything else kAscii.
 Charset charsetOfCodeset(std::string_view codeset);
-
-/// The UTF-8 bytes of a character (which must be no surrogate).
-std::string utf8Of(char32_t code);
-
-/// The Unicode character that code page 437 byte `byte` shows; the control
-/// range shows its glyphs (0x00 a blank), so no control character results.
-char32_t cp437ToUnicode(std::uint8_t byte);
-
-/// The Unicode character of a Windows-1252 ("ANSI") byte: 0x80 to 0x9F its
-/// punctuation, the euro and the letters with hacek, U+FFFD for the five
-/// bytes it leaves undefined; from 0xA0 up the same as Latin-1.
-char32_t windows1252ToUnicode(std::uint8_t byte);
-
-/// The byte from 0x80 up that shows `code` in code page 437; nothing for a
-/// character that the upper half lacks. One sorted table, searched.
-std::optional<std::uint8_t> cp437UpperByteOf(char32_t code);
-
-/// The code page 437 byte of a typed character: ASCII, its control
-/// characters too, as itself, else the byte that shows it; nothing where
-/// code page 437 has no such character.
-std::optional<std::uint8_t> cp437OfUnicode(char32_t code);
 
 /// The bytes that show code page 437 byte `byte` in `set`; empty when the
 /// set has no such character.

@@ -1,6 +1,8 @@
 // Console key events as keys: see console_keys.h.
 #include "platform/console_keys.h"
 
+#include "base/code_pages.h"
+
 #include <algorithm>
 #include <array>
 

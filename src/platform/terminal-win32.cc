@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/charset.h"
+#include "base/code_pages.h"
 #include "platform/clock.h"
 #include "platform/console_input_mode.h"
 #include "platform/console_keys.h"

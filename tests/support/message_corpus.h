@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "compiler/utf8_to_cp437.h"
-#include "platform/charset.h"
+#include "base/code_pages.h"
 
 enum class SavedAs { kCp437, kWindows1252, kUtf8 };
 

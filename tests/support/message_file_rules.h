@@ -14,7 +14,8 @@
 
 #include "compiler/message_file_reader.h"
 #include "compiler/utf8_to_cp437.h"
-#include "platform/charset.h"
+#include "base/code_pages.h"
+#include "base/text.h"
 
 /// The data of a message file: its bytes before the first 0x1A.
 inline std::string_view dataOf(std::string_view file) {
