@@ -51,7 +51,7 @@ TEST_F(CompileTest, WholeFileGivesTheExactImage) {
   expected[0] = 3;  // highest 20: floor(21 / 8) + 1
   expected[1] = 9;
   auto put = [&](int n, const std::string& text) {
-    std::copy(text.begin(), text.end(), expected.begin() + slot(n));
+    std::copy(text.begin(), text.end(), expected.data() + slot(n));
   };
   put(12, "Hello   ' not a comment");
   put(3, " it's >here");

@@ -19,7 +19,7 @@ struct Run;
 /// The reader's own block, which most message files fit in or pass through;
 /// it takes memory for more only for a line that runs on beyond half of
 /// it. A read asks for what fits after the bytes held.
-constexpr std::size_t kReadBlockSize = 4 * 1024;
+constexpr std::size_t kReadBlockSize = std::size_t{4} * 1024;
 
 /// The longest line, in bytes of the text it gives (after any conversion).
 constexpr std::size_t kMaxLineLength = 32750;

@@ -136,7 +136,7 @@ TEST_F(FilesTest, HandleClosesItsFileAndMovesOwnership) {
   {
     FileHandle first;
     ASSERT_EQ(openForReading(in("DEMO.TXT"), first), 0);
-    descriptor = first.get();
+    descriptor = static_cast<int>(first.get());
     FileHandle second = std::move(first);
     EXPECT_FALSE(first.isOpen());
     EXPECT_EQ(second.get(), descriptor);
