@@ -479,7 +479,7 @@ TEST_F(DumpRunTest, CommandLine) {
   }
   EXPECT_EQ(dump({"--", "-X"}).exitStatus, kExitGood);
 
-  for (std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},
                                              {"-X"},
                                              {"A", "B"},

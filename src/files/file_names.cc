@@ -198,8 +198,10 @@ std::optional<unsigned> temporaryOwnerOf(const std::string& name,
   }
   rest.remove_prefix(kTemporaryStart.size());
   rest.remove_suffix(kTemporaryEnd.size());
+  // The owner has at most the ten digits of 4294967295; a name with no
+  // dash at all (npos) is past them too.
   std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash > 10) return std::nullopt;
+  if (dash > 10) return std::nullopt;
   std::string_view id = rest.substr(0, dash);
   if (!allDigits(id)) return std::nullopt;
   unsigned long long owner = std::stoull(std::string(id));

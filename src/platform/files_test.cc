@@ -138,7 +138,8 @@ TEST_F(FilesTest, HandleClosesItsFileAndMovesOwnership) {
     ASSERT_EQ(openForReading(in("DEMO.TXT"), first), 0);
     descriptor = static_cast<int>(first.get());
     FileHandle second = std::move(first);
-    EXPECT_FALSE(first.isOpen());
+    // What a moved-from handle holds is what this test is about.
+    EXPECT_FALSE(first.isOpen());  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(second.get(), descriptor);
     EXPECT_NE(fcntl(descriptor, F_GETFD), -1);
   }
