@@ -30,7 +30,7 @@ TEST(PcClock, WholeTicksFromAnOriginWithoutOverflow) {
     std::int64_t ticks;
   };
   for (auto [elapsed, ticks] :
-       {Case{0, 0}, Case{-5, 0}, Case{54'925 * 1000, 0}, Case{54'926 * 1000, 1},
+       {Case{0, 0}, Case{-5, 0}, Case{54'925'000, 0}, Case{54'926'000, 1},
         Case{kSecond, 18}, Case{20 * kSecond, 364},
         Case{kDay, 1'573'040},          // 86400 × 18.2064819... = 1573040.04
         Case{100 * kDay, 157'304'003},  // 157304003.9

@@ -51,7 +51,7 @@ TEST_F(CompileTest, WholeFileGivesTheExactImage) {
   expected[0] = 3;  // highest 20: floor(21 / 8) + 1
   expected[1] = 9;
   auto put = [&](int n, const std::string& text) {
-    std::copy(text.begin(), text.end(), expected.begin() + slot(n));
+    std::copy(text.begin(), text.end(), expected.data() + slot(n));
   };
   put(12, "Hello   ' not a comment");
   put(3, " it's >here");
@@ -106,11 +106,11 @@ TEST_F(CompileTest, UnmarkedUtf16KeepsItsLineErrorAndSaysWhatItIs) {
   const std::string little(
       "S\0L\0A\0V\0E\0 \0"
       "1\0\r\0\n\0",
-      20);
+      18);
   const std::string big(
       "\0S\0L\0A\0V\0E\0 \0"
       "1\0\r\0\n",
-      19);
+      18);
   const std::string comment("'\0 \0x\0\r\0\n\0", 10);
   for (const std::string& file : {little, big, comment}) {
     SCOPED_TRACE(testing::PrintToString(file));
@@ -237,8 +237,8 @@ TEST_F(CompileTest, PlainFormsCountInTheCutOf32Characters) {
 TEST_F(CompileTest, MixedLineEndsGiveTheImageOfTheFileSavedWithCrLf) {
   // Each line, with its message, as it stands in a CR LF file.
   const std::vector<std::string> lines = {"SLAVE 4", "22 >PRESSIONE BASSA",
-                                          "23 >TEMPERATURA 80\xC2\xB0"
-                                          "C",
+                                          ("23 >TEMPERATURA 80\xC2\xB0"
+                                           "C"),
                                           "24 >PULIRE IL FILTRO",
                                           "25 >FINE CICLO"};
   auto joined = [&](const std::vector<std::string>& ends) {

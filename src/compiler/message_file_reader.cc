@@ -515,8 +515,8 @@ void noteConversions(Run& run, const MessageFileReader& reader,
   } else if (line.plain > 1) {
     noteOnThisLine(run, reader, kPlainFormKind,
                    {std::to_string(line.plain),
-                    " characters with no code page 437 form for a text "
-                    "written in plain forms (the first ",
+                    (" characters with no code page 437 form for a text "
+                     "written in plain forms (the first "),
                     codePointName(line.firstPlain), " as \"",
                     *plainFormOf(line.firstPlain), "\")"});
   }

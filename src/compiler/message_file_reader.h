@@ -19,7 +19,7 @@
 /// The reader's own block, which most message files fit in or pass through;
 /// it takes memory for more only for a line that runs on beyond half of
 /// it. A read asks for what fits after the bytes held.
-constexpr std::size_t kReadBlockSize = 4 * 1024;
+constexpr std::size_t kReadBlockSize = std::size_t{4} * 1024;
 
 /// The longest line as it may stand in a file that is converted: a UTF-8
 /// character takes at most four bytes and gives at least one.

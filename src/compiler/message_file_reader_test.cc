@@ -238,7 +238,7 @@ TEST_F(MessageFileReaderTest, RulesHoldAcrossTheEdgesOfTheReads) {
   const std::size_t edge = kReadBlockSize;
   std::string head;
   Lines before;
-  while (head.size() + 2 * 1002 < edge) {
+  while (head.size() + std::size_t{2} * 1002 < edge) {
     before.emplace_back(1000, 'a');
     head += before.back() + "\r\n";
   }
@@ -269,7 +269,9 @@ TEST_F(MessageFileReaderTest, TheWholeDataDecidesWhateverItsLength) {
   // The evidence that makes the legacy texts Windows-1252 lies far beyond
   // the first of them (further than any reader's block, or 4 MiB).
   std::string lines;
-  while (lines.size() < 5 * 1024 * 1024) lines += "' comment line\n";
+  while (lines.size() < std::size_t{5} * 1024 * 1024) {
+    lines += "' comment line\n";
+  }
   std::string start = "1 >\xC3\xA0\n2 >Velocit\x85\n" + lines;
   Lines cp437 = linesOf(start);
   EXPECT_EQ(cp437[0], "1 >\x85");

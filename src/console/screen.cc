@@ -63,7 +63,7 @@ std::uint8_t cellAt(const Screen& screen, int row, int col) {
 }
 
 std::string rowText(const Screen& screen, int row) {
-  auto start = screen.cells.begin() + (row - 1) * screen.cols;
+  auto start = screen.cells.begin() + std::ptrdiff_t{row - 1} * screen.cols;
   std::string text(start, start + screen.cols);
   auto last = text.find_last_not_of(' ');
   text.erase(last == std::string::npos ? 0 : last + 1);
@@ -89,8 +89,9 @@ bool moveModelCursor(Screen& screen, int row, int col) {
 void writeModel(Screen& screen, std::string_view text) {
   if (text.empty()) return;
   resolvePendingWrap(screen);
-  auto rest = static_cast<std::size_t>(screen.cols - screen.col + 1);
-  if (text.size() > rest && text.size() <= std::size_t(screen.cols)) {
+  int rest = screen.cols - screen.col + 1;
+  if (text.size() > std::size_t(rest) &&
+      text.size() <= std::size_t(screen.cols)) {
     breakLine(screen);
   }
   for (char byte : text) {
@@ -141,7 +142,7 @@ std::string changedLinesOf(const Screen& screen, Screen& loggedScreen) {
   for (int row = 1; row <= screen.rows; ++row) {
     // Equal cells give equal texts, and the other way round: a trimmed
     // blank is a blank in both. Most waits change no row or one.
-    std::size_t start = static_cast<std::size_t>(row - 1) * screen.cols;
+    std::ptrdiff_t start = std::ptrdiff_t{row - 1} * screen.cols;
     if (sameSize && std::equal(screen.cells.begin() + start,
                                screen.cells.begin() + start + screen.cols,
                                loggedScreen.cells.begin() + start)) {

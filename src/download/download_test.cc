@@ -112,7 +112,7 @@ Bytes imageOfPages(int pages) {
 }
 
 Bytes firstBytes(const Bytes& image, std::size_t count) {
-  return Bytes(image.begin(), image.begin() + std::min(count, image.size()));
+  return Bytes(image.data(), image.data() + std::min(count, image.size()));
 }
 
 class DownloadTest : public testing::Test {
@@ -156,7 +156,7 @@ class DownloadTest : public testing::Test {
   void imageFile(const Bytes& image) {
     fake::files().addFile("T.EPR", image);
     // The tool's signed 16-bit count, cut at the end of the file.
-    std::int16_t count = image.empty() ? 0 : std::int16_t(image[0] * 256);
+    auto count = std::int16_t(image.empty() ? 0 : image[0] * 256);
     play.imageBytes =
         count > 0 ? std::min(std::size_t(count), image.size()) : 0;
   }

@@ -314,8 +314,8 @@ TEST(MessageFileTest, MessagesNotSentStayInTheFileAfterAComment) {
       fileOf(imageOf(1, 2, {{3, "tre"}, {7, "sette"}, {8, "otto"}}))));
   const std::vector<std::string> expected = {
       "SLAVE 2", "3 >tre",
-      "' page count 1, but message 8 needs 2: the terminal gets none of the "
-      "messages from here on",
+      ("' page count 1, but message 8 needs 2: the terminal gets none of the "
+       "messages from here on"),
       "7 >sette", "8 >otto"};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
 }
@@ -481,7 +481,7 @@ TEST_F(DumpRunTest, CommandLine) {
   }
   EXPECT_EQ(dump({"--", "-X"}).exitStatus, kExitGood);
 
-  for (std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},
                                              {"-X"},
                                              {"A", "B"},

@@ -13,8 +13,12 @@
 
 namespace {
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
 /// What the system's own look-up finds under the name: on Linux the exact
@@ -197,8 +201,10 @@ std::optional<unsigned> temporaryOwnerOf(const std::string& name,
   }
   rest.remove_prefix(kTemporaryStart.size());
   rest.remove_suffix(kTemporaryEnd.size());
+  // The owner has at most the ten digits of 4294967295; a name with no
+  // dash at all (npos) is past them too.
   std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash > 10) return std::nullopt;
+  if (dash > 10) return std::nullopt;
   std::string_view id = rest.substr(0, dash);
   if (!allDigits(id)) return std::nullopt;
   unsigned long long owner = std::stoull(std::string(id));

@@ -17,15 +17,13 @@ std::string shown(Charset set, std::string_view text, bool quoted) {
   for (unsigned char byte : text) {
     if (byte == '\\') {
       out += "\\\\";
-    } else if (quoted && byte == '"') {
-      out += escaped(byte);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += static_cast<char>(byte);
-    } else if (byte < 0x80) {
-      out += escaped(byte);
-    } else {
+    } else if (byte >= 0x80) {
       std::string character = cp437InCharset(set, byte);
       out += character.empty() ? escaped(byte) : character;
+    } else if (byte < 0x20 || byte == 0x7F || (quoted && byte == '"')) {
+      out += escaped(byte);
+    } else {
+      out += static_cast<char>(byte);
     }
   }
   return out;

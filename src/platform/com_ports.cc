@@ -5,7 +5,9 @@
 
 namespace {
 
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+char lowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool sameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&

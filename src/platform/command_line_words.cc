@@ -52,7 +52,9 @@ std::size_t programNameLength(std::string_view line) {
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 /// Whether the bytes at `at` spell `word` (in lower case) in any ASCII
 /// letter case.

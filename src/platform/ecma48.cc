@@ -18,13 +18,11 @@ constexpr std::string_view kBellDefaults = "\x1b[10]\x1b[11]";
 constexpr std::string_view kLineBreak = "\r\n";
 
 std::uint8_t cellOf(const Frame& frame, int row, int col) {
-  return frame
-      .cells[static_cast<std::size_t>((row - 1) * frame.cols + (col - 1))];
+  return frame.cells[std::size_t(row - 1) * frame.cols + (col - 1)];
 }
 
 std::uint8_t cellOf(const Ecma48Screen& shown, int row, int col) {
-  return shown
-      .cells[static_cast<std::size_t>((row - 1) * shown.cols + (col - 1))];
+  return shown.cells[std::size_t(row - 1) * shown.cols + (col - 1)];
 }
 
 void positionCursor(std::string& bytes, int row, int col) {

@@ -136,9 +136,10 @@ TEST_F(FilesTest, HandleClosesItsFileAndMovesOwnership) {
   {
     FileHandle first;
     ASSERT_EQ(openForReading(in("DEMO.TXT"), first), 0);
-    descriptor = first.get();
+    descriptor = static_cast<int>(first.get());
     FileHandle second = std::move(first);
-    EXPECT_FALSE(first.isOpen());
+    // What a moved-from handle holds is what this test is about.
+    EXPECT_FALSE(first.isOpen());  // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(second.get(), descriptor);
     EXPECT_NE(fcntl(descriptor, F_GETFD), -1);
   }

@@ -78,7 +78,7 @@ void resetTerminal() {
 }
 
 std::string SentFrame::rowText(int number) const {
-  auto start = cells.begin() + (number - 1) * cols;
+  auto start = cells.begin() + std::ptrdiff_t{number - 1} * cols;
   std::string text(start, start + cols);
   text.erase(std::min(text.find_last_not_of(' ') + 1, text.size()));
   return text;

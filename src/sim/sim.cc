@@ -177,7 +177,7 @@ std::string paceText(const Exchange& exchange) {
   if (span <= 0) return "";
   double perSecond = static_cast<double>(exchange.unpoweredRequests -
                                          exchange.firstBatchRequests) *
-                     1e9 / span;
+                     1e9 / static_cast<double>(span);
   char text[64];
   std::snprintf(text, sizeof text, " in %s (%.1f a second)",
                 secondsText(span).c_str(), perSecond);

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> imageOf(
   image[0] = pages;
   image[1] = slave;
   for (const auto& [number, text] : messages) {
-    std::copy(text.begin(), text.end(), image.begin() + 32 + 32 * number);
+    std::copy(text.begin(), text.end(),
+              image.begin() + 32 + std::ptrdiff_t{32} * number);
   }
   return image;
 }

@@ -1,14 +1,24 @@
-# Fails when an end-to-end test that measures time runs without the lock
-# e2e_timing: one whose body arms a 20-second window (expectExpiryWindow),
-# reads the stream's pace (streamSeconds) or loads the machine (CpuLoad).
+# Keeps the lock e2e_timing on the end-to-end tests that must take turns,
+# and on those alone. The sources say which they are, by what a TEST body
+# does:
+#  - it reads the stream's pace (streamSeconds): the pace is wall-clock time
+#    between bytes, and a machine loaded beside the test stretches it;
+#  - it loads the machine (CpuLoad): it would stretch a pace measured beside
+#    it, and two loads at once would spin more threads than the suite may.
+# A 20-second timeout (expectExpiryWindow) needs no lock: the tool counts it
+# in PC clock ticks, which a busy machine moves by far less than the
+# test's window allows, so those tests run beside the others. A test under
+# the lock that does neither makes the suite wait for nothing, and fails
+# the check too.
 #
 #   cmake -DCTEST=ctest -DBUILD=build -DSOURCES=tests/e2e -P timing_lock_check.cmake
 cmake_minimum_required(VERSION 3.22)
 
-set(measures "expectExpiryWindow\\(|streamSeconds\\(|CpuLoad ")
+set(takesTurns "streamSeconds\\(|CpuLoad ")
 
 # The TEST bodies of the sources, by the suite and name gtest gives them; a
 # body ends at the first line that starts with "}".
+set(e2e)
 set(timed)
 file(GLOB sources ${SOURCES}/*_test.cc)
 foreach(source ${sources})
@@ -17,16 +27,17 @@ foreach(source ${sources})
   foreach(line IN LISTS lines)
     if(line MATCHES "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
       set(current "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+      list(APPEND e2e ${current})
     elseif(line MATCHES "^}")
       set(current "")
-    elseif(current AND line MATCHES "${measures}")
+    elseif(current AND line MATCHES "${takesTurns}")
       list(APPEND timed ${current})
     endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES timed)
 if(NOT timed)
-  message(FATAL_ERROR "no test in ${SOURCES} measures time: the check is stale")
+  message(FATAL_ERROR "no test in ${SOURCES} reads the pace or loads the machine: the check is stale")
 endif()
 
 execute_process(COMMAND ${CTEST} --test-dir ${BUILD} --show-only=json-v1
@@ -67,27 +78,37 @@ function(under_lock index name result)
 endfunction()
 
 set(failed FALSE)
-foreach(test ${timed})
-  set(found FALSE)
-  set(index 0)
-  foreach(name ${listed})
-    if(name MATCHES "(^|/)${test}(/|$)")
-      set(found TRUE)
-      under_lock(${index} ${name} locked)
-      if(NOT locked)
-        message(SEND_ERROR "${name} measures time but runs without the lock")
-        set(failed TRUE)
-      endif()
+set(seen)
+set(index -1)
+foreach(name ${listed})
+  math(EXPR index "${index} + 1")
+  if(NOT name MATCHES "(^|/)([A-Za-z0-9_]+\\.[A-Za-z0-9_]+)(/|$)")
+    continue()
+  endif()
+  set(test ${CMAKE_MATCH_2})
+  if(NOT test IN_LIST e2e)
+    continue()
+  endif()
+  under_lock(${index} ${name} locked)
+  if(test IN_LIST timed)
+    list(APPEND seen ${test})
+    if(NOT locked)
+      message(SEND_ERROR "${name} reads the pace or loads the machine but runs without the lock")
+      set(failed TRUE)
     endif()
-    math(EXPR index "${index} + 1")
-  endforeach()
-  if(NOT found)
-    message(SEND_ERROR "${test} measures time but ctest does not list it")
+  elseif(locked)
+    message(SEND_ERROR "${name} holds the lock but neither reads the pace nor loads the machine: it makes the others wait for nothing")
+    set(failed TRUE)
+  endif()
+endforeach()
+foreach(test ${timed})
+  if(NOT test IN_LIST seen)
+    message(SEND_ERROR "${test} reads the pace or loads the machine but ctest does not list it")
     set(failed TRUE)
   endif()
 endforeach()
 if(failed)
-  message(FATAL_ERROR "run those tests under RESOURCE_LOCK e2e_timing")
+  message(FATAL_ERROR "run the tests that read the pace or load the machine, and no others, under RESOURCE_LOCK e2e_timing")
 endif()
 list(LENGTH timed checked)
-message(STATUS "${checked} tests that measure time run under the lock")
+message(STATUS "${checked} tests that read the pace or load the machine take turns under the lock; no other holds it")
