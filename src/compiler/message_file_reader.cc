@@ -434,8 +434,9 @@ void endVerifying(MessageFileReader& reader) {
 void noteChangedWhileRead(Run& run, MessageFileReader& reader) {
   reader.changeNoted = true;
   addNotice(run,
-            outsideText(reader.foundPath) + " changed while it was read: compile "
-                                       "again",
+            outsideText(reader.foundPath) +
+                " changed while it was read: compile "
+                "again",
             Notice::kDoubt);
 }
 
@@ -446,7 +447,8 @@ void noteReadInTwoWays(Run& run, const MessageFileReader& reader) {
   std::string legacy = reader.legacyCoding == Coding::kWindows1252
                            ? "Windows-1252"
                            : "code page 437";
-  std::string text = outsideText(reader.foundPath) + ": texts read in two ways: ";
+  std::string text =
+      outsideText(reader.foundPath) + ": texts read in two ways: ";
   text.append(std::to_string(ways.utf8))
       .append(" as UTF-8 (the first on line ")
       .append(std::to_string(ways.firstUtf8))

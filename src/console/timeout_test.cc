@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/console_test_support.h"
 #include "console/run_control.h"
+#include "support/console_test_support.h"
 
 using fake::kMs;
 using fake::kSecond;

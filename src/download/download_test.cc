@@ -16,8 +16,8 @@
 #include "platform/fake_files.h"
 #include "platform/fake_serial.h"
 #include "platform/fake_terminal.h"
-#include "support/image_bytes.h"
 #include "platform/system_errors.h"
+#include "support/image_bytes.h"
 
 using fake::kMs;
 using fake::kSecond;

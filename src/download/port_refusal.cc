@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "platform/port_variable.h"
 #include "platform/system_errors.h"
-#include "base/text.h"
 
 namespace {
 

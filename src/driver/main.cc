@@ -3,10 +3,10 @@
 #include <string>
 
 #include "console/run_control.h"
+#include "download/port_listing.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "driver/sequence.h"
-#include "download/port_listing.h"
 #include "platform/serial_ports.h"
 #include "platform/terminal.h"
 

@@ -270,7 +270,8 @@ TEST_F(RunZolmarTest, AMissingFirstFileIsNamedWithWhatToType) {
       {"/C sub/PRESSA7 /1",
        {"sub/PRESSA7 /other"},
        kNotFound,
-       {"sub/PRESSA7 /1.TXT: No such file or directory in /srv/liste/sub/PRESSA7 ; "
+       {"sub/PRESSA7 /1.TXT: No such file or directory in "
+        "/srv/liste/sub/PRESSA7 ; "
         "options go before the name: zolmar /C /1 sub/PRESSA7"}},
       {"/C PRESSA7",
        {},
@@ -280,12 +281,14 @@ TEST_F(RunZolmarTest, AMissingFirstFileIsNamedWithWhatToType) {
       {"/1 DEMO",
        {"demo.txt"},
        kNotFound,
-       {"DEMO.EPR: No such file or directory in /srv/liste; demo.txt is there: add "
+       {"DEMO.EPR: No such file or directory in /srv/liste; demo.txt is there: "
+        "add "
         "/C to compile it first"}},
       {"/C /2 sub/DEMO",
        {"sub/DEMO.EPR"},
        kNotFound,
-       {"sub/DEMO.TXT: No such file or directory in /srv/liste/sub; DEMO.EPR is "
+       {"sub/DEMO.TXT: No such file or directory in /srv/liste/sub; DEMO.EPR "
+        "is "
         "there: leave out /C to download it as it is"}},
       {"/C DEMO",
        {"DEMO.EPR"},
@@ -295,7 +298,8 @@ TEST_F(RunZolmarTest, AMissingFirstFileIsNamedWithWhatToType) {
       {"/C Linea4",
        {"Linea4.txt.txt", "Linea4.txt.bak.txt", "Linea4.EPR.txt"},
        kNotFound,
-       {"Linea4.TXT: No such file or directory in /srv/liste; Linea4.txt.txt is "
+       {"Linea4.TXT: No such file or directory in /srv/liste; Linea4.txt.txt "
+        "is "
         "there"}},
       // A port the tool does not have: the name starts there.
       {"/C /7 DEMO", {"DEMO.TXT"}, kNotFound, {unknown7 + "zolmar /C /1 DEMO"}},

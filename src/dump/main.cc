@@ -2,8 +2,8 @@
 // trouble on standard error, the exit status from the look inside.
 #include <string>
 
-#include "dump/dump.h"
 #include "base/text.h"
+#include "dump/dump.h"
 #include "platform/command_line.h"
 #include "platform/locale.h"
 #include "platform/standard_streams.h"

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "files/paths.h"
 #include "base/text.h"
 #include "files/file_names.h"
+#include "files/paths.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
 

@@ -14,7 +14,7 @@ constexpr int kMessageCount = 895;  ///< message numbers 0 to 894
 constexpr std::size_t kMaxMessageLength = 32;
 constexpr int kMaxPages = 112;  ///< kImageSize / kPageSize
 constexpr int kSlotsPerPage = kPageSize / kBlockSize;  ///< 8
-constexpr int kMaxSlave = 31;   ///< slave numbers 1 to 31
+constexpr int kMaxSlave = 31;  ///< slave numbers 1 to 31
 
 // The header, block 0.
 constexpr std::size_t kPageCountByte = 0;

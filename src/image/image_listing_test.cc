@@ -17,7 +17,9 @@ TEST(ListingTextTest, ShowsEveryByteReadablyInEachSet) {
   };
   for (const Case& c : std::vector<Case>{
            {Charset::kUtf8, "Pompa 1 OK", "Pompa 1 OK"},
-           {Charset::kUtf8, "Temperatura \x85 \xF8" "C",
+           {Charset::kUtf8,
+            "Temperatura \x85 \xF8"
+            "C",
             "Temperatura \u00E0 \u00B0C"},
            {Charset::kUtf8, "\xF6\x80\xB3\xFE\xFF",
             "\u00F7\u00C7\u2502\u25A0\u00A0"},
@@ -41,7 +43,9 @@ TEST(ListingTextTest, QuotedTextEscapesItsQuotes) {
 TEST(MessageListingTest, ListsTheMessagesThatAreNotEmpty) {
   EpromImage image = createImage();
   putMessage(image, 0, "MACCHINA PRONTA");
-  putMessage(image, 7, "\xFF" "a\xFF");
+  putMessage(image, 7,
+             "\xFF"
+             "a\xFF");
   putMessage(image, 894, "fine");
   EXPECT_EQ(messageListing(Charset::kUtf8, image.bytes),
             "Messages: 3\n0 >MACCHINA PRONTA\n7 >\u00A0a\n894 >fine\n");

@@ -57,12 +57,15 @@ class PortVariables {
   }
   ~PortVariables() {
     for (int i = 0; i < 4; ++i) {
-      SetEnvironmentVariableW(name(i).c_str(), wasSet_[i] ? saved_[i] : nullptr);
+      SetEnvironmentVariableW(name(i).c_str(),
+                              wasSet_[i] ? saved_[i] : nullptr);
     }
   }
 
  private:
-  static std::wstring name(int i) { return L"ZOLMAR_COM" + std::to_wstring(i + 1); }
+  static std::wstring name(int i) {
+    return L"ZOLMAR_COM" + std::to_wstring(i + 1);
+  }
   wchar_t saved_[4][1024];
   bool wasSet_[4];
 };

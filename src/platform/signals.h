@@ -16,8 +16,8 @@ struct PendingSignals {
   /// What asked the run to end, when terminate is set: "SIGTERM",
   /// "SIGHUP", or on Windows the console event ("the console's close").
   const char* terminatedBy = "";
-  bool stop = false;       ///< SIGTSTP: give the terminal back and stop
-  bool resume = false;     ///< SIGCONT: take the terminal again, redraw
+  bool stop = false;    ///< SIGTSTP: give the terminal back and stop
+  bool resume = false;  ///< SIGCONT: take the terminal again, redraw
 };
 
 /// Installs flag-setting handlers (no SA_RESTART, so waits are cut short),

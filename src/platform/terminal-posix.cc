@@ -104,8 +104,8 @@ bool termTakesFrames() {
 /// Whether standard error is the terminal standard output is: two
 /// descriptors of one terminal have the same device number.
 bool errorOnOutput() {
-  struct stat output{};
-  struct stat error{};
+  struct stat output {};
+  struct stat error {};
   if (fstat(STDOUT_FILENO, &output) != 0 || fstat(STDERR_FILENO, &error) != 0)
     return false;
   return output.st_rdev == error.st_rdev;

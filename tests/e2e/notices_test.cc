@@ -59,7 +59,8 @@ TEST_P(StopBeforeThePromptTest, WaitsForEnterOrEscape) {
                           {simulator.port()});
 
   ASSERT_TRUE(session.waitFor([&] { return rowReading(session, kQuestion); }))
-      << session.row(24) << "\n" << session.row(25);
+      << session.row(24) << "\n"
+      << session.row(25);
   const int question = rowReading(session, kQuestion);
   EXPECT_EQ(session.row(question - 1), kCutNotice);
   EXPECT_EQ(session.row(question - 2), "LINEA = 2...OK");

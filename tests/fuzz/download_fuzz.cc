@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "base/pc_clock.h"
 #include "console/screen.h"
 #include "download/download.h"
 #include "message_file_input.h"
 #include "platform/fake_serial.h"
-#include "base/pc_clock.h"
 
 namespace {
 

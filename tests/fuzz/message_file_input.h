@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/message_file_reader.h"
 #include "console/run_control.h"
 #include "fuzz_check.h"
-#include "compiler/message_file_reader.h"
 #include "platform/fake_files.h"
 #include "platform/fake_terminal.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/utf8_to_cp437.h"
 #include "base/code_pages.h"
+#include "compiler/utf8_to_cp437.h"
 
 enum class SavedAs { kCp437, kWindows1252, kUtf8 };
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/message_file_reader.h"
-#include "compiler/utf8_to_cp437.h"
 #include "base/code_pages.h"
 #include "base/text.h"
+#include "compiler/message_file_reader.h"
+#include "compiler/utf8_to_cp437.h"
 
 /// The data of a message file: its bytes before the first 0x1A.
 inline std::string_view dataOf(std::string_view file) {
