@@ -3,7 +3,8 @@
 //
 // Every step of the run goes through runStep. The console's operations are
 // steps, and the error screens are made of console operations, so this and
-// console.h need each other; the other subsystems include this header.
+// console.h need each other, inside the console room; the rooms above it
+// include this header.
 #pragma once
 
 #include <cstdint>

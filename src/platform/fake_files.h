@@ -10,7 +10,7 @@
 //
 // Names have case, as on Linux, unless namesIgnoreCase is set: then
 // lookUpName finds a name in any letter case of ASCII and Latin-1, as
-// Windows finds it, and the image subsystem's Windows path of its look-up
+// Windows finds it, and the files room's Windows path of its look-up
 // is taken. Names may hold double quotes, as on Linux, unless
 // namesHoldQuotes is cleared, as on Windows.
 //

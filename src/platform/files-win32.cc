@@ -4,7 +4,7 @@
 //
 // Windows keeps no permission bits and no owner ids as Linux does: a file's
 // mode is 0444 when it has the read-only attribute and 0666 otherwise, and
-// setOwner changes nothing. The image subsystem refuses a read-only image
+// setOwner changes nothing. The image room refuses a read-only image
 // file from that mode itself, which matters where the system would not
 // (Wine run as root opens such a file for writing, and replaces it).
 #include <windows.h>

@@ -3,7 +3,7 @@
 // Principles of operation. Every call returns 0 or the errno value of the
 // system's refusal (on Windows the errno that platform/system_errors.h
 // gives a Win32 error); nothing here throws or decides what a refusal means
-// to the user, which the image subsystem does with its one table. Open
+// to the user, which the files room does with its one table. Open
 // files are owned by FileHandle, so a file is closed on every way out of
 // the scope that opened it.
 //

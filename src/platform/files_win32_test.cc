@@ -1,7 +1,7 @@
 // The Windows file layer against real files in a scratch folder, run under
 // Wine, which carries these calls out as Windows does. What Wine does not
 // (it enforces no read-only attribute for root) is left to the image
-// subsystem's own check of the mode.
+// room's own check of the mode.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST_F(FilesTest, CreateExclusiveRefusesAnExistingNameInAnyCase) {
   EXPECT_EQ(contentOf("DEMO.EPR"), "old");
 }
 
-// Each refusal of the system reaches the subsystems as the errno whose row
+// Each refusal of the system reaches the rooms as the errno whose row
 // gives the code meant for it: 53, 76, 75, 70, 64. (Wine enforces no name
 // length and no locked range of a file, so those rows are the table's test
 // alone.)

@@ -2,7 +2,7 @@
 // the system describes them, for the user to choose from. Gathered without
 // opening any device: from sysfs, /dev and the process table on Linux,
 // from the registry's list of serial ports and the device-setup interface
-// on Windows. What the user is shown of it is the download subsystem's
+// on Windows. What the user is shown of it is the download room's
 // (port_listing.h).
 //
 // Two implementations: serial_ports-posix.cc and serial_ports-win32.cc,

@@ -1,5 +1,5 @@
-// Refusals of the system as the platform hands them to the subsystems:
-// errno values on every system, so that image/file_failures.cc holds the
+// Refusals of the system as the platform hands them to the rooms:
+// errno values on every system, so that files/file_failures.cc holds the
 // one table that turns a refusal into a failure code. The Windows platform
 // gives each Win32 error the errno whose failure code is the one intended,
 // through the table below, and keeps the Win32 error itself for the text
