@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,11 +99,17 @@ TEST(PortsEndToEnd, OpensNoDevice) {
   PortDevice port;
   ASSERT_FALSE(port.path.empty());
   const std::string trace = (folder.path / "trace").string();
+  // LeakSanitizer cannot look at a traced process: a sanitizer build of the
+  // tool is traced with the leak check off, its other checks as they are.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string untracedLeaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+      (sanitizer && *sanitizer ? ":" : "") + "detect_leaks=0";
   const PipedRun run =
       runPiped("/usr/bin/strace",
                {"-f", "-qq", "-e", "trace=open,openat,openat2,creat", "-o",
                 trace, kZolmar, "--ports"},
-               folder.path, {"ZOLMAR_COM1=" + port.path});
+               folder.path, {"ZOLMAR_COM1=" + port.path, untracedLeaks});
   std::ifstream in(trace);
   std::vector<std::string> opened;
   for (std::string line; std::getline(in, line);) opened.push_back(line);
