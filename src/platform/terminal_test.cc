@@ -29,6 +29,20 @@ namespace {
 constexpr std::int64_t kSecond = 1'000'000'000;
 
 /// The child's side of the talk: reports go up, go-aheads come down.
+/// Reads `size` bytes from `descriptor`, however the system cuts them into
+/// reads; false when `timeoutMs` pass with none.
+bool readAll(int descriptor, char* into, std::size_t size, int timeoutMs) {
+  while (size > 0) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, timeoutMs) != 1) return false;
+    ssize_t n = read(descriptor, into, size);
+    if (n <= 0) return false;
+    into += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 struct ChildLine {
   int reports = -1;
   int control = -1;
@@ -91,14 +105,7 @@ struct Child {
 
  private:
   bool readExactly(char* into, std::size_t size, int timeoutMs) const {
-    while (size > 0) {
-      if (!hasReport(timeoutMs)) return false;
-      ssize_t n = read(reports, into, size);
-      if (n <= 0) return false;
-      into += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return readAll(reports, into, size, timeoutMs);
   }
 };
 
@@ -323,7 +330,7 @@ TEST(TerminalTest, RawModeKeepsTypeAheadAndGivesTheSettingsBack) {
   ASSERT_EQ(write(master, "ab", 2), 2);      // typed before the tool looks
   // Their echo shows that the line discipline holds them.
   char echo[2];
-  ASSERT_EQ(read(master, echo, 2), 2);
+  ASSERT_TRUE(readAll(master, echo, 2, 1000));
 
   Child child;
   startChild(child, slave, slave, [](const ChildLine& line) {
