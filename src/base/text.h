@@ -23,6 +23,13 @@ Text numberText(std::int64_t value);
 /// byte ("0x0D").
 std::string hexByte(std::uint8_t byte);
 
+/// a to z as A to Z, and the other way round; every other byte as it is.
+char asciiUpper(char c);
+char asciiLower(char c);
+
+/// True when the texts are equal once a to z are taken as A to Z.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 /// Removes spaces (never tabs) at both ends.
 Text trimSpaces(std::string_view text);
 

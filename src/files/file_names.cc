@@ -13,12 +13,6 @@
 
 namespace {
 
-char asciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
 /// What the system's own look-up finds under the name: on Linux the exact
@@ -91,13 +85,6 @@ std::optional<std::string> nameWithOneMoreExtension(
 
 bool hasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiUpper(x) == asciiUpper(y);
-         });
 }
 
 std::optional<std::string> pickName(const std::vector<std::string>& names,

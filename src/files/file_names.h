@@ -13,9 +13,6 @@
 /// True when the name holds a '*' or a '?', which no file of the tool may.
 bool hasWildcard(std::string_view name);
 
-/// True when the texts are equal once a to z are taken as A to Z.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 /// Of the names in a folder, the one that is `askedName` (a name without a
 /// folder): the exact spelling when it is there, else the first in byte
 /// order that differs from it in ASCII letter case only. Nothing when none

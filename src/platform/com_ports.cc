@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/text.h"
+
 namespace {
-
-char lowerCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerCase(x) == lowerCase(y);
-         });
-}
 
 /// The four hexadecimal digits after `key` ("VID_") in the id, lower case.
 std::string fourHexAfter(std::string_view id, std::string_view key) {
   for (std::size_t at = 0; at + key.size() + 4 <= id.size(); ++at) {
-    if (!sameLetters(id.substr(at, key.size()), key)) continue;
+    if (!equalIgnoringCase(id.substr(at, key.size()), key)) continue;
     std::string digits(id.substr(at + key.size(), 4));
-    for (char& c : digits) c = lowerCase(c);
+    for (char& c : digits) c = asciiLower(c);
     if (digits.find_first_not_of("0123456789abcdef") == std::string::npos) {
       return digits;
     }
@@ -58,10 +49,10 @@ std::vector<SerialPortFacts> comPortsOf(
   for (const std::string& name : inPortOrder(registered)) {
     SerialPortFacts port;
     port.device = name;
-    auto entry = std::find_if(entries.begin(), entries.end(),
-                              [&](const SetupPortEntry& candidate) {
-                                return sameLetters(candidate.portName, name);
-                              });
+    auto entry = std::find_if(
+        entries.begin(), entries.end(), [&](const SetupPortEntry& candidate) {
+          return equalIgnoringCase(candidate.portName, name);
+        });
     if (entry != entries.end()) {
       port.name = entry->friendlyName;
       port.manufacturer = entry->manufacturer;

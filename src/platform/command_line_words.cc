@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -51,10 +53,6 @@ std::size_t programNameLength(std::string_view line) {
 }
 
 namespace {
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 /// Whether the bytes at `at` spell `word` (in lower case) in any ASCII
 /// letter case.

@@ -1,7 +1,6 @@
 #include "platform/port_variable.h"
 
-#include <algorithm>
-
+#include "base/text.h"
 #include "platform/command_line_words.h"
 
 namespace {
@@ -32,13 +31,7 @@ int portOfBlankNamedVariable(std::string_view name) {
   if (trimmed.size() == name.size()) return 0;
   for (int port = 1; port <= 4; ++port) {
     const std::string variable = portVariable(port);
-    const bool same =
-        trimmed.size() == variable.size() &&
-        std::equal(trimmed.begin(), trimmed.end(), variable.begin(),
-                   [](char a, char b) {
-                     return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
-                   });
-    if (same) return port;
+    if (equalIgnoringCase(trimmed, variable)) return port;
   }
   return 0;
 }
