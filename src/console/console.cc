@@ -314,7 +314,7 @@ void stopAtDoubts(Run& run, std::string_view imageName) {
   flushScreen(run);  // a log's lines
   run.screenLent = true;
   writeHeldNotices(run);
-  writeDiagnostics("zolmar: press Enter to send " + std::string(imageName) +
+  writeDiagnostics("zolmar: press Enter to send " + outsideText(imageName) +
                    " to the terminal, or Escape to stop\n");
   if (!answeredEnter(run)) {
     explainFailure(run,

@@ -387,6 +387,21 @@ TEST_F(ConsoleTest, NoticesGoOutInOrderWhereStandardErrorIsApart) {
   }
 }
 
+// The question names the image as every line on standard error names a
+// file: one printable line, whatever bytes the name holds.
+TEST_F(ConsoleTest, TheStopsQuestionNamesTheImagePrintably) {
+  takeFreshConsole([](TerminalFacts& facts) {
+    facts.inputIsTerminal = facts.errorIsTerminal = true;
+    facts.errorOnOutput = true;
+  });
+  addNotice(run, "a doubt", Notice::kDoubt);
+  fake::typeAt(fake::nowNs() + kSecond, "\r");
+  stopAtDoubts(run, "a\nb.EPR");
+  EXPECT_EQ(fake::terminal().diagnostics,
+            "zolmar: a doubt\nzolmar: press Enter to send a\\nb.EPR to the "
+            "terminal, or Escape to stop\n");
+}
+
 // The stop before the prompt: only with a doubt among the notices and
 // standard input and standard error both terminals; Enter goes on, and
 // Escape, Ctrl+C or the end of the input ends the run.
